@@ -14,7 +14,8 @@ inline constexpr uint32_t kStreamHeaderSize = 1024;
 inline constexpr size_t kClipBlockSize = 32768;
 
 // Writes source bytes [0, 1024) and then [max(start, 1024), end) to `target` (created or
-// emptied) in blocks of 32768 bytes, setting `progress` once per full block to the percent
+// emptied) in blocks of 32768 bytes (the kernel copies them where the file systems allow),
+// setting `progress` once per full block to the percent
 // of the range done. A source or target that cannot be opened writes nothing (or leaves an
 // empty target); a short read writes fewer bytes. An end before the range's start gives the
 // header alone. When `cancel` turns true the partly written target is removed.
