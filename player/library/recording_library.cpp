@@ -30,7 +30,7 @@ std::string RecordingLibrary::PathOf(int row) const {
 }
 
 void RecordingLibrary::DeleteSelected(std::vector<int> selected, const SearchQuery& query,
-                                   void* owner) {
+                                      void* owner) {
   std::sort(selected.begin(), selected.end());
   selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
   std::erase_if(selected,
@@ -70,7 +70,7 @@ void RecordingLibrary::DeleteOne(int row, void* owner) {
 }
 
 void RecordingLibrary::DeleteSeveral(const std::vector<int>& selected, const SearchQuery& query,
-                                  void*) {
+                                     void*) {
   // Files that cannot be deleted are passed over without a message; the Search that
   // rebuilds the list shows them again.
   for (int row : selected) {
