@@ -123,8 +123,15 @@ void PlaybackDialog::CreateControls() {
   datePicker_->setObjectName(QStringLiteral("4001"));
   datePicker_->setCalendarPopup(true);
   datePicker_->setDisplayFormat(QStringLiteral(u"yyyy年M月d日"));
-  datePicker_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   datePicker_->setGeometry(platform::DuRect(524, 182, 64, 13));
+  // The long date and its drop-down button fit the template's narrow box with a slim button
+  // and a slightly smaller font.
+  QFont dateFont = font();
+  dateFont.setPixelSize(10);
+  datePicker_->setFont(dateFont);
+  datePicker_->setStyleSheet(QStringLiteral(
+      "QDateEdit { border: 1px solid rgb(96,98,102); background: white; padding: 0px; }"
+      "QDateEdit::drop-down { width: 12px; }"));
 
   // The template's height (161 units) is that of the opened list.
   channelFilter_ = new QComboBox(this);

@@ -16,8 +16,8 @@
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/gbk_qt.h"
 #include "platform/qt/widget_window.h"
+#include "player/library/background_copy.h"
 #include "player/ui/background_art.h"
-#include "player/ui/file_job_guard.h"
 #include "player/ui/module_window.h"
 #include "player/ui/skin_slider.h"
 #include "player/ui/status_text.h"
@@ -123,6 +123,7 @@ void PlaybackDialog::RefreshStatusPanel() {
   PlayerPane& p = CurrentPane();
   SetLabel(5008, FormatWindowLabel(current_));
   pathEdit_->setText(platform::QFromGbk(p.path()));
+  pathEdit_->setCursorPosition(0);  // a long path shows its beginning
   SetLabel(5021, FormatSpeed(p.speed()));
   if (!p.HasPlayer()) {
     SetLabel(1057, kNoFrames);
@@ -178,10 +179,7 @@ int PlaybackDialog::OnPlaybackEnd(uintptr_t wParam, intptr_t) {
 // ---- Exit ----
 
 void PlaybackDialog::OnExit() {
-  if (FileJobBusy() &&
-      platform::Prompts().MessageBox(this, "录像文件正在后台拷贝中，是否强制退出？", "确认提示",
-                                     win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
-    return;
+  if (!ConfirmExit(fileJob_, this)) return;
   StopRefresh();
   for (PlayerPane& pane : panes_) pane.ClosePlayer();
   QDialog::done(win::IDCANCEL);

@@ -19,6 +19,7 @@
 
 #include "platform/win_types.h"
 #include "platform/window.h"
+#include "player/library/file_job.h"
 #include "player/ui/pane_layout.h"
 #include "player/ui/player_pane.h"
 
@@ -109,6 +110,9 @@ class PlaybackDialog : public QDialog {
   int DriveIndex() const { return driveIndex_; }
   platform::Window* WindowHandle() const;
   QWidget* VideoWidget(int index) const { return videoWidgets_.at(static_cast<size_t>(index)); }
+  platform::Window* VideoWindowHandle(int index) const {
+    return videoWindows_.at(static_cast<size_t>(index));
+  }
 
   // Column `column` of list row `row` as GBK, at most `maxBytes` bytes; "" past the end.
   std::string ListText(int row, int column, size_t maxBytes = 199) const;
@@ -121,6 +125,9 @@ class PlaybackDialog : public QDialog {
   void SearchDateToControl();
   void SearchDateFromControl();
   const win::SYSTEMTIME& SearchDate() const { return searchDate_; }
+
+  // The single job of the background copy and the clip writer.
+  FileJob& Job() { return fileJob_; }
 
   // Clip points, byte offsets in the current pane's file.
   uint32_t clipStart = 0;
@@ -150,7 +157,10 @@ class PlaybackDialog : public QDialog {
   int driveIndex_ = 0;
   win::SYSTEMTIME searchDate_{};
 
+  // Declared after the panes' window so that a running worker is cancelled and waited for
+  // before the dialog's members go.
   std::unique_ptr<platform::WidgetWindow> window_;
+  FileJob fileJob_;
   QBasicTimer refreshTimer_;
   QImage background_;
 

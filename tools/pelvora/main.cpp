@@ -55,12 +55,13 @@ win::HMODULE LoadModule() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
   int driveIndex = SystemDriveIndex();
   if (argc > 2 || (argc == 2 && !ParseDriveIndex(argv[1], &driveIndex))) {
     std::fprintf(stderr, "usage: pelvora [drive index]   (0 = C:, 1 = D:, ... 23 = Z:)\n");
     return 2;
   }
+  // The module runs its dialog in this application, on this thread.
+  QApplication app(argc, argv);
   platform::QtPromptService prompts;
   platform::ScopedPromptService scope(&prompts);
 
