@@ -35,7 +35,7 @@ echo "== ThreadSanitizer (threaded tests)"
 configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTELVISTA_SANITIZE=thread
 cmake --build build-tsan --target tsan_tests
 TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/sanitizers/tsan.supp" \
-  run_ctest build-tsan -L threaded
+  run_ctest build-tsan -E '_NOT_BUILT$'
 
 echo "== fuzz targets (bounded)"
 scripts/fuzz.sh 20
