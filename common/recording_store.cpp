@@ -13,7 +13,9 @@ std::string Format(const char* format, Args... args) {
 }
 }  // namespace
 
-std::string StoreRoot(char drive) { return Format("%c:\\NexrecFile", drive); }
+std::string StoreRoot(char drive) {
+  return Format("%c:\\NexrecFile", drive);
+}
 
 std::string DateFolder(char drive, const win::SYSTEMTIME& start) {
   return Format("%c:\\NexrecFile\\%04d%02d%02d", drive, start.wYear, start.wMonth, start.wDay);
@@ -25,10 +27,16 @@ std::string RecordingFile(std::string_view dateFolder, int window, const win::SY
                 start.wSecond);
 }
 
-std::string SnapshotFolder(char drive) { return Format("%c:\\NexrecFile\\CapFile\\", drive); }
+std::string SnapshotFolder(char drive) {
+  return Format("%c:\\NexrecFile\\CapFile\\", drive);
+}
 
-std::string WindowRecordingsPattern(int window) { return Format("%02d??????.mp4", window); }
+std::string WindowRecordingsPattern(int window) {
+  return Format("%02d??????.mp4", window);
+}
 
-std::string WindowRecordingsPrefixPattern(int window) { return Format("%02d*.mp4", window); }
+std::string WindowRecordingsPrefixPattern(int window) {
+  return Format("%02d*.mp4", window);
+}
 
 }  // namespace common

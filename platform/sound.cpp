@@ -2,6 +2,8 @@
 
 namespace win {
 
-bool PlaySoundA(const char* /*sound*/, void* /*module*/, uint32_t /*flags*/) { return true; }
+bool PlaySoundA(const char* /*sound*/, void* /*module*/, uint32_t /*flags*/) {
+  return true;
+}
 
 }  // namespace win

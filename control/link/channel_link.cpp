@@ -62,9 +62,15 @@ void ChannelLink::SendWhileRunning(const LinkDatagram& datagram) {
   SendDatagramTo(fd, ServerAddr, datagram.data(), datagram.size());
 }
 
-void ChannelLink::SendCommand(const char* code) { SendWhileRunning(BuildCommand(code)); }
-void ChannelLink::SendHeartbeat() { SendWhileRunning(BuildRequest(MsgHeartbeat)); }
-void ChannelLink::RequestHeader() { SendWhileRunning(BuildRequest(MsgHeader)); }
+void ChannelLink::SendCommand(const char* code) {
+  SendWhileRunning(BuildCommand(code));
+}
+void ChannelLink::SendHeartbeat() {
+  SendWhileRunning(BuildRequest(MsgHeartbeat));
+}
+void ChannelLink::RequestHeader() {
+  SendWhileRunning(BuildRequest(MsgHeader));
+}
 
 void ChannelLink::SetAudio(int on) {
   std::lock_guard lock(mutex_);

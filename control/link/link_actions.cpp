@@ -10,8 +10,7 @@
 
 namespace telvista {
 
-void ChannelLink::HandleDatagram(const uint8_t* bytes, size_t received,
-                                 const sockaddr_in& sender) {
+void ChannelLink::HandleDatagram(const uint8_t* bytes, size_t received, const sockaddr_in& sender) {
   ReceivedDatagram d;
   if (!ParseDatagram(bytes, received, &d)) return;
   switch (d.type) {
@@ -82,7 +81,8 @@ void ChannelLink::OnHeaderComplete(const sockaddr_in& sender) {
 void ChannelLink::OnLocateAnswer(const ReceivedDatagram& d) {
   LocatedAddr = ParseSocketAddress(d.data, d.dataBytes);
   char dotted[16];
-  LogEvent("寰宇寻解析：%s:%d", FormatIPv4(LocatedAddr.sin_addr, dotted), ntohs(LocatedAddr.sin_port));
+  LogEvent("寰宇寻解析：%s:%d", FormatIPv4(LocatedAddr.sin_addr, dotted),
+           ntohs(LocatedAddr.sin_port));
   WorkerSend(LocatedAddr, BuildRequest(MsgProbe));
 }
 

@@ -78,7 +78,8 @@ void ChannelLink::RecordHeader() {
     WriteRecordLocked(StreamHeader, kStreamHeaderSize, &failedPath);
     RecordHeaderWritten.store(1);
   }
-  if (!failedPath.empty()) LogEvent("窗口%d 写入录像文件失败：%s", WindowNumber(), failedPath.c_str());
+  if (!failedPath.empty())
+    LogEvent("窗口%d 写入录像文件失败：%s", WindowNumber(), failedPath.c_str());
 }
 
 void ChannelLink::RecordPayload(const uint8_t* data, size_t size) {
@@ -89,7 +90,8 @@ void ChannelLink::RecordPayload(const uint8_t* data, size_t size) {
     if (RecordHeaderWritten.load() != 1) return;
     WriteRecordLocked(data, size, &failedPath);
   }
-  if (!failedPath.empty()) LogEvent("窗口%d 写入录像文件失败：%s", WindowNumber(), failedPath.c_str());
+  if (!failedPath.empty())
+    LogEvent("窗口%d 写入录像文件失败：%s", WindowNumber(), failedPath.c_str());
 }
 
 void ChannelLink::WriteRecordLocked(const uint8_t* data, size_t size, std::string* failedPath) {

@@ -43,8 +43,12 @@ class Link : public LinkFixture {
   }
 };
 
-std::string Port(uint16_t port) { return std::to_string(port); }
-std::string Bytes(const telvista::LinkDatagram& d) { return std::string(d.begin(), d.end()); }
+std::string Port(uint16_t port) {
+  return std::to_string(port);
+}
+std::string Bytes(const telvista::LinkDatagram& d) {
+  return std::string(d.begin(), d.end());
+}
 
 TEST_F(Link, DirectSetupOpensTheStreamFeedsThePlayerAndEndsCleanly) {
   dvrsim::DvrSimOptions options;
@@ -75,9 +79,8 @@ TEST_F(Link, DirectSetupOpensTheStreamFeedsThePlayerAndEndsCleanly) {
                         }));
   EXPECT_EQ(ControlCalls(),
             (std::vector<std::string>{"CreatePlayer", "SetDisplayMode", "SetVideoWindow",
-                                      "StreamOpen", "StreamEnableDataDriven",
-                                      "GetMediaStreamType", "EnableAudio", "Play",
-                                      "ReleasePlayer"}));
+                                      "StreamOpen", "StreamEnableDataDriven", "GetMediaStreamType",
+                                      "EnableAudio", "Play", "ReleasePlayer"}));
   auto create = player_double::Calls("CreatePlayer").at(0);
   EXPECT_EQ(create.a, 5);
   EXPECT_EQ(create.b, 0);
@@ -207,8 +210,8 @@ TEST_F(Link, RefusedHeaderSendsTwoDisconnects) {
   ASSERT_TRUE(link_->Connect());
   WaitIdle();
   ASSERT_TRUE(WaitUntil([&] { return sim.ReceivedCount(0, telvista::MsgDisconnect) == 2; }));
-  EXPECT_EQ(LogLines(), (std::vector<std::string>{"窗口1 连接127.0.0.1",
-                                                  "窗口1：接收到的远程视频数据有误"}));
+  EXPECT_EQ(LogLines(),
+            (std::vector<std::string>{"窗口1 连接127.0.0.1", "窗口1：接收到的远程视频数据有误"}));
   EXPECT_TRUE(player_double::Calls("Play").empty());
   EXPECT_EQ(player_double::Calls("ReleasePlayer").size(), 1u);
 }

@@ -10,7 +10,9 @@ namespace {
 
 using namespace telvista;
 
-std::string Bytes(const LinkDatagram& d) { return std::string(d.begin(), d.end()); }
+std::string Bytes(const LinkDatagram& d) {
+  return std::string(d.begin(), d.end());
+}
 
 // 56 bytes: Type and Length little-endian, then the given data, zero-filled.
 std::string Expected(int32_t type, int32_t length, const std::string& data) {

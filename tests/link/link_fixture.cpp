@@ -30,6 +30,8 @@ void LinkFixture::SetUp() {
   // its own loopback peer.
   std::strcpy(Channel().ServerIP, "127.0.0.1");
   Channel().ServerPort = 9;
+  // Room for a second or more of stream while a loaded machine holds the worker up.
+  Channel().BuffSize = 1024;
 }
 
 void LinkFixture::TearDown() {
@@ -67,7 +69,8 @@ std::vector<std::string> LinkFixture::LogLines() const {
   win::GetLocalTime(&now);
   char name[32];
   std::snprintf(name, sizeof name, "\\SysLogs\\%04d%02d%02d.log", now.wYear, now.wMonth, now.wDay);
-  std::string text = testing_support::ReadBytes(prefix_.Host(config_.DataFolder + std::string(name)));
+  std::string text =
+      testing_support::ReadBytes(prefix_.Host(config_.DataFolder + std::string(name)));
   std::vector<std::string> lines;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -88,6 +91,14 @@ size_t LinkFixture::CountLines(const std::string& line) const {
   size_t n = 0;
   for (const std::string& l : LogLines()) n += l == line;
   return n;
+}
+
+::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
+  size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  if (at == actual.size() && at == expected.size()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << actual.size() << " bytes against " << expected.size()
+                                       << " expected, first difference at offset " << at;
 }
 
 SentStream StreamAfterHeader(const dvrsim::DvrSim& sim, int channel, int n) {

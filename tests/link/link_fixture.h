@@ -66,6 +66,9 @@ class LinkFixture : public ::testing::Test {
   std::unique_ptr<telvista::ChannelLink> link_;
 };
 
+// Equal bytes, or where they first differ.
+::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected);
+
 // The bytes of the stream payloads dvr-sim sent on a channel after the n-th complete header
 // (n counted from 1), up to its end or its next MsgDisconnect; and that header.
 struct SentStream {

@@ -24,8 +24,10 @@ class Recorder : public LinkFixture {
     LinkFixture::SetUp();
     player_double::Reset();
   }
-  // dvr-sim's channel 1 streaming into the link.
-  dvrsim::DvrSim& Stream(dvrsim::DvrSimOptions options = {}) {
+  // dvr-sim's channel 1 streaming into the link, at 1 Mbit/s.
+  dvrsim::DvrSim& Stream() {
+    dvrsim::DvrSimOptions options;
+    options.source = [](int channel) { return dvrsim::MakeSyntheticSource(channel, 1000000); };
     auto& sim = StartSim(options);
     PointAt(sim.ChannelPort(0));
     ConnectAndStream();
@@ -53,16 +55,16 @@ TEST_F(Recorder, FileHoldsTheFreshHeaderAndEveryPayloadAfterIt) {
   ASSERT_GE(sent.datagrams, 50u);
   const std::string file = File(path);
   EXPECT_EQ(file.size(), 1024 + sent.payloads.size());
-  EXPECT_TRUE(file == sent.header + sent.payloads);
+  EXPECT_TRUE(SameBytes(file, sent.header + sent.payloads));
   EXPECT_FALSE(link_->IsRecording());
-  EXPECT_EQ(LogLines(), (std::vector<std::string>{
-                            "窗口1 连接127.0.0.1",
-                            "窗口1 收到127.0.0.1:" + std::to_string(sim.ChannelPort(0)) +
-                                " 的视频数据",
-                            "窗口1 开始录像",
-                            "窗口1 停止录像",
-                            "窗口1 服务器已断开",
-                        }));
+  EXPECT_EQ(LogLines(),
+            (std::vector<std::string>{
+                "窗口1 连接127.0.0.1",
+                "窗口1 收到127.0.0.1:" + std::to_string(sim.ChannelPort(0)) + " 的视频数据",
+                "窗口1 开始录像",
+                "窗口1 停止录像",
+                "窗口1 服务器已断开",
+            }));
 }
 
 TEST_F(Recorder, NamesTheFileAfterWindowDriveAndStartTime) {
@@ -112,7 +114,7 @@ TEST_F(Recorder, TwoStartsWithinOneSecondReplaceTheFile) {
   const std::string file = File(path);
   SentStream third = StreamAfterHeader(sim, 0, 3);
   ASSERT_GE(file.size(), 1024u);
-  EXPECT_TRUE(file == third.header + third.payloads.substr(0, file.size() - 1024));
+  EXPECT_TRUE(SameBytes(file, third.header + third.payloads.substr(0, file.size() - 1024)));
   EXPECT_GT(firstSize, 1024u);
   EXPECT_EQ(CountLines("窗口1 开始录像"), 2u);
   EXPECT_EQ(CountLines("窗口1 停止录像"), 2u);
@@ -137,7 +139,8 @@ TEST_F(Recorder, RollsOverAfterThirtyMinutesIntoTheNextDaysFolder) {
   // The first file ended where the second one's header request went out.
   std::string closed = File(first);
   SentStream fromFirst = StreamAfterHeader(sim, 0, 2);
-  EXPECT_TRUE(closed == fromFirst.header + fromFirst.payloads.substr(0, closed.size() - 1024));
+  EXPECT_TRUE(
+      SameBytes(closed, fromFirst.header + fromFirst.payloads.substr(0, closed.size() - 1024)));
 
   // Seconds do not count: a file started at 00:20:59 rolls at 00:50:00, 29 minutes and one
   // second later.
@@ -181,8 +184,7 @@ TEST_F(Recorder, AFileThatCannotBeCreatedIsReportedAndTheLinkRuns) {
   auto lines = LogLines();
   EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
             (std::vector<std::string>{
-                "窗口1 开始录像",
-                "窗口1 无法创建录像文件：H:\\NexrecFile\\20061213\\01100000.Mp4",
+                "窗口1 开始录像", "窗口1 无法创建录像文件：H:\\NexrecFile\\20061213\\01100000.Mp4",
                 "窗口1 停止录像"}));
 }
 
@@ -211,7 +213,7 @@ TEST_F(Recorder, AFailingWriteIsReportedOnceAndTheLinkRuns) {
   const std::string file = File("C:\\NexrecFile\\20061213\\01100000.Mp4");
   SentStream sent = StreamAfterHeader(sim, 0, 2);
   EXPECT_LE(file.size(), 64u * 1024);
-  EXPECT_TRUE(file == (sent.header + sent.payloads).substr(0, file.size()));
+  EXPECT_TRUE(SameBytes(file, (sent.header + sent.payloads).substr(0, file.size())));
   link_->StopRecording();
   EXPECT_EQ(CountLines("窗口1 停止录像"), 1u);
 }
@@ -242,7 +244,7 @@ TEST_F(Recorder, UiStartsAndStopsNeverTearTheFileTheWorkerWrites) {
     const std::string file = File(paths[i]);
     SentStream sent = StreamAfterHeader(sim, 0, static_cast<int>(i) + 2);
     ASSERT_GE(file.size(), 1024u + 1316);
-    EXPECT_TRUE(file == sent.header + sent.payloads.substr(0, file.size() - 1024));
+    EXPECT_TRUE(SameBytes(file, sent.header + sent.payloads.substr(0, file.size() - 1024)));
   }
   EXPECT_EQ(CountLines("窗口1 开始录像"), paths.size());
   EXPECT_EQ(CountLines("窗口1 停止录像"), paths.size());

@@ -14,9 +14,13 @@ ScriptedPeer::ScriptedPeer() {
   port_ = telvista::LocalPort(fd_);
 }
 
-ScriptedPeer::~ScriptedPeer() { telvista::CloseUdpSocket(fd_); }
+ScriptedPeer::~ScriptedPeer() {
+  telvista::CloseUdpSocket(fd_);
+}
 
-sockaddr_in ScriptedPeer::Address() const { return telvista::MakeAddress("127.0.0.1", port_); }
+sockaddr_in ScriptedPeer::Address() const {
+  return telvista::MakeAddress("127.0.0.1", port_);
+}
 
 std::string ScriptedPeer::Receive(std::chrono::milliseconds timeout) {
   if (telvista::WaitReadable(fd_, static_cast<int>(timeout.count())) != 1) return {};

@@ -11,18 +11,27 @@ bool CameraView::Apply(std::string_view code) {
   if (!press && phase != "02") return false;
   int* dir = nullptr;
   int sign = 0;
-  if (function == "01") dir = &panDir_, sign = -1;
-  else if (function == "02") dir = &panDir_, sign = 1;
-  else if (function == "03") dir = &tiltDir_, sign = -1;
-  else if (function == "04") dir = &tiltDir_, sign = 1;
-  else if (function == "08") dir = &zoomDir_, sign = 1;
-  else if (function == "09") dir = &zoomDir_, sign = -1;
+  if (function == "01")
+    dir = &panDir_, sign = -1;
+  else if (function == "02")
+    dir = &panDir_, sign = 1;
+  else if (function == "03")
+    dir = &tiltDir_, sign = -1;
+  else if (function == "04")
+    dir = &tiltDir_, sign = 1;
+  else if (function == "08")
+    dir = &zoomDir_, sign = 1;
+  else if (function == "09")
+    dir = &zoomDir_, sign = -1;
   if (dir == nullptr) return false;
   if (press) {
     *dir = sign;
-    if (dir == &zoomDir_) zoom_ += sign;
-    else if (dir == &panDir_) pan_ += sign * kStep;
-    else tilt_ += sign * kStep;
+    if (dir == &zoomDir_)
+      zoom_ += sign;
+    else if (dir == &panDir_)
+      pan_ += sign * kStep;
+    else
+      tilt_ += sign * kStep;
     Clamp();
   } else if (*dir == sign) {
     *dir = 0;

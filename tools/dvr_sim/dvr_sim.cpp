@@ -18,7 +18,9 @@ bool IsLoopback(const sockaddr_in& address) {
 DvrSim::DvrSim(DvrSimOptions options)
     : options_(std::move(options)), log_(std::make_unique<SentLog>(options_.log)) {}
 
-DvrSim::~DvrSim() { Stop(); }
+DvrSim::~DvrSim() {
+  Stop();
+}
 
 bool DvrSim::Start() {
   if (run_) return false;
@@ -28,7 +30,8 @@ bool DvrSim::Start() {
   std::map<std::string, std::pair<int, sockaddr_in>> numbers;
   for (int k = 0; k < options_.channels; ++k) {
     auto channel = std::make_unique<SimChannel>(k, *run_);
-    local.sin_port = htons(options_.basePort == 0 ? 0 : static_cast<uint16_t>(options_.basePort + k));
+    local.sin_port =
+        htons(options_.basePort == 0 ? 0 : static_cast<uint16_t>(options_.basePort + k));
     if (!channel->Bind(local)) {
       log_->Event("cannot bind channel " + std::to_string(k + 1));
       channels_.clear();
@@ -73,8 +76,12 @@ bool DvrSim::WaitEnded(std::chrono::milliseconds timeout) {
   }
 }
 
-uint16_t DvrSim::ChannelPort(int channel) const { return channels_.at(channel)->Port(); }
-uint16_t DvrSim::LocatePort() const { return locate_ ? locate_->Port() : 0; }
+uint16_t DvrSim::ChannelPort(int channel) const {
+  return channels_.at(channel)->Port();
+}
+uint16_t DvrSim::LocatePort() const {
+  return locate_ ? locate_->Port() : 0;
+}
 
 std::string DvrSim::LocateNumber(int channel) const {
   char text[32];
@@ -88,8 +95,12 @@ void DvrSim::SendNotice(int channel, const std::string& text) {
 void DvrSim::SendError(int channel, const std::string& text) {
   channels_.at(channel)->SendError(text);
 }
-void DvrSim::SendDisconnect(int channel) { channels_.at(channel)->SendDisconnect(); }
-bool DvrSim::SessionActive(int channel) const { return channels_.at(channel)->SessionActive(); }
+void DvrSim::SendDisconnect(int channel) {
+  channels_.at(channel)->SendDisconnect();
+}
+bool DvrSim::SessionActive(int channel) const {
+  return channels_.at(channel)->SessionActive();
+}
 
 int DvrSim::ReceivedCount(int channel, int32_t type) const {
   if (channel < 0) return locate_ ? locate_->ReceivedCount(type) : 0;

@@ -25,7 +25,9 @@ bool LocateService::Bind(const sockaddr_in& local) {
   return true;
 }
 
-void LocateService::Start() { thread_ = std::thread(&LocateService::Run, this); }
+void LocateService::Start() {
+  thread_ = std::thread(&LocateService::Run, this);
+}
 
 void LocateService::Stop() {
   if (thread_.joinable()) thread_.join();

@@ -16,7 +16,9 @@
 namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
-void OnSignal(int) { g_interrupted = 1; }
+void OnSignal(int) {
+  g_interrupted = 1;
+}
 
 constexpr double kLongestRun = 24 * 3600;
 
@@ -79,17 +81,28 @@ int main(int argc, char** argv) {
     if (arg == "--help" || arg == "-h") {
       Usage();
       return 0;
-    } else if (arg == "--address") options.address = value();
-    else if (arg == "--base-port") options.basePort = static_cast<uint16_t>(std::stoi(value()));
-    else if (arg == "--channels") options.channels = std::stoi(value());
-    else if (arg == "--password") options.password = platform::Utf8ToGbk(value());
-    else if (arg == "--locate") options.locate = true;
-    else if (arg == "--locate-port") options.locatePort = static_cast<uint16_t>(std::stoi(value()));
-    else if (arg == "--secu-rand") options.secuRand = std::stoi(value());
-    else if (arg == "--secu-id-base") options.secuIdBase = std::stoi(value());
-    else if (arg == "--media") media = value();
-    else if (arg == "--bitrate") bitrate = std::stoll(value());
-    else if (arg == "--tone") tone = true;
+    } else if (arg == "--address")
+      options.address = value();
+    else if (arg == "--base-port")
+      options.basePort = static_cast<uint16_t>(std::stoi(value()));
+    else if (arg == "--channels")
+      options.channels = std::stoi(value());
+    else if (arg == "--password")
+      options.password = platform::Utf8ToGbk(value());
+    else if (arg == "--locate")
+      options.locate = true;
+    else if (arg == "--locate-port")
+      options.locatePort = static_cast<uint16_t>(std::stoi(value()));
+    else if (arg == "--secu-rand")
+      options.secuRand = std::stoi(value());
+    else if (arg == "--secu-id-base")
+      options.secuIdBase = std::stoi(value());
+    else if (arg == "--media")
+      media = value();
+    else if (arg == "--bitrate")
+      bitrate = std::stoll(value());
+    else if (arg == "--tone")
+      tone = true;
     else if (arg == "--watchdog")
       options.heartbeatTimeout = std::chrono::milliseconds(std::llround(std::stod(value()) * 1000));
     else if (arg == "--run-seconds") {
@@ -99,7 +112,8 @@ int main(int argc, char** argv) {
         return 2;
       }
       options.maxRunTime = std::chrono::milliseconds(std::llround(s * 1000));
-    } else if (arg == "--log") options.log.textPath = value();
+    } else if (arg == "--log")
+      options.log.textPath = value();
     else if (arg == "--notice") {
       std::string v = value();
       auto colon = v.find(':');
@@ -108,15 +122,24 @@ int main(int argc, char** argv) {
         return 2;
       }
       notices.push_back({std::stod(v.substr(0, colon)), platform::Utf8ToGbk(v.substr(colon + 1))});
-    } else if (arg == "--loss") options.faults.loss = std::stod(value());
-    else if (arg == "--duplicate") options.faults.duplicate = std::stod(value());
-    else if (arg == "--reorder") options.faults.reorder = std::stod(value());
-    else if (arg == "--silence-after") options.faults.silenceAfter = std::stod(value());
-    else if (arg == "--disconnect-after") options.faults.disconnectAfter = std::stod(value());
-    else if (arg == "--abrupt-end-after") options.faults.abruptEndAfter = std::stod(value());
-    else if (arg == "--refuse-header") options.faults.refuseHeader = true;
-    else if (arg == "--error-text") options.faults.errorText = platform::Utf8ToGbk(value());
-    else if (arg == "--seed") options.faults.seed = static_cast<uint32_t>(std::stoul(value()));
+    } else if (arg == "--loss")
+      options.faults.loss = std::stod(value());
+    else if (arg == "--duplicate")
+      options.faults.duplicate = std::stod(value());
+    else if (arg == "--reorder")
+      options.faults.reorder = std::stod(value());
+    else if (arg == "--silence-after")
+      options.faults.silenceAfter = std::stod(value());
+    else if (arg == "--disconnect-after")
+      options.faults.disconnectAfter = std::stod(value());
+    else if (arg == "--abrupt-end-after")
+      options.faults.abruptEndAfter = std::stod(value());
+    else if (arg == "--refuse-header")
+      options.faults.refuseHeader = true;
+    else if (arg == "--error-text")
+      options.faults.errorText = platform::Utf8ToGbk(value());
+    else if (arg == "--seed")
+      options.faults.seed = static_cast<uint32_t>(std::stoul(value()));
     else {
       std::fprintf(stderr, "dvr-sim: unknown option %s\n", arg.c_str());
       Usage();
@@ -125,7 +148,9 @@ int main(int argc, char** argv) {
   }
 
   if (media == "synthetic") {
-    options.source = [bitrate](int channel) { return dvrsim::MakeSyntheticSource(channel, bitrate); };
+    options.source = [bitrate](int channel) {
+      return dvrsim::MakeSyntheticSource(channel, bitrate);
+    };
   } else {
     std::fprintf(stderr, "dvr-sim: --media is synthetic\n");
     return 2;
@@ -144,11 +169,13 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr, "dvr-sim: %d channel(s) on %s:%d..%d%s\n", options.channels,
                options.address.c_str(), sim.ChannelPort(0), sim.ChannelPort(options.channels - 1),
-               options.locate ? (", locating service on port " + std::to_string(sim.LocatePort())).c_str()
-                              : "");
+               options.locate
+                   ? (", locating service on port " + std::to_string(sim.LocatePort())).c_str()
+                   : "");
   auto start = std::chrono::steady_clock::now();
   while (!g_interrupted && !sim.WaitEnded(std::chrono::milliseconds(100))) {
-    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     for (auto& n : notices) {
       if (n.sent || elapsed < n.at) continue;
       for (int k = 0; k < options.channels; ++k) sim.SendNotice(k, n.text);

@@ -26,7 +26,7 @@ struct SentLogOptions {
 };
 
 struct SentDatagram {
-  int channel = 0;  // -1: the locating service
+  int channel = 0;                  // -1: the locating service
   std::chrono::microseconds at{0};  // since the run started
   sockaddr_in to{};
   int32_t type = 0;

@@ -63,9 +63,13 @@ bool SimChannel::Bind(const sockaddr_in& local) {
   return true;
 }
 
-uint16_t SimChannel::Port() const { return ntohs(address_.sin_port); }
+uint16_t SimChannel::Port() const {
+  return ntohs(address_.sin_port);
+}
 
-void SimChannel::Start() { thread_ = std::thread(&SimChannel::Run, this); }
+void SimChannel::Start() {
+  thread_ = std::thread(&SimChannel::Run, this);
+}
 
 void SimChannel::Stop() {
   if (thread_.joinable()) thread_.join();
@@ -124,7 +128,8 @@ void SimChannel::OnDatagram(const uint8_t* data, size_t size, const sockaddr_in&
   if (size < 8) return;
   const int32_t type = telvista::ReadInt32(data);
   // Texts are read up to their NUL within the datagram.
-  std::string text(reinterpret_cast<const char*>(data + 8), strnlen(reinterpret_cast<const char*>(data + 8), size - 8));
+  std::string text(reinterpret_cast<const char*>(data + 8),
+                   strnlen(reinterpret_cast<const char*>(data + 8), size - 8));
   std::lock_guard lock(mutex_);
   ++received_[type];
   const bool fromClient = session_ && SameAddress(from, session_->peer);
@@ -159,8 +164,10 @@ void SimChannel::OnConnect(const std::string& password, const sockaddr_in& from)
     const std::string& text =
         options.faults.errorText.empty() ? std::string("密码错误") : options.faults.errorText;
     uint8_t out[telvista::kReceiveSize];
-    size_t size = text.size() + 1 < telvista::kMaxDataLength ? text.size() + 1 : telvista::kMaxDataLength;
-    size_t n = BuildDatagram(telvista::MsgError, static_cast<int32_t>(size), text.c_str(), size, out);
+    size_t size =
+        text.size() + 1 < telvista::kMaxDataLength ? text.size() + 1 : telvista::kMaxDataLength;
+    size_t n =
+        BuildDatagram(telvista::MsgError, static_cast<int32_t>(size), text.c_str(), size, out);
     SendLocked(from, out, n);
     Event("refused a connection from " + Dotted(from));
     return;
@@ -182,10 +189,10 @@ void SimChannel::OnCommand(const std::string& code) {
   commands_.push_back(code);
   bool moved = view_.Apply(code);
   if (moved && session_) session_->source->SetView(view_.Pan(), view_.Tilt(), view_.Zoom());
-  Event("command " + code + (moved ? " view " + std::to_string(view_.Pan()) + "," +
-                                         std::to_string(view_.Tilt()) + " zoom " +
-                                         std::to_string(view_.Zoom())
-                                   : std::string()));
+  Event("command " + code +
+        (moved ? " view " + std::to_string(view_.Pan()) + "," + std::to_string(view_.Tilt()) +
+                     " zoom " + std::to_string(view_.Zoom())
+               : std::string()));
 }
 
 void SimChannel::Tick(Clock::time_point now, Clock::time_point* wake) {
@@ -200,8 +207,7 @@ void SimChannel::Tick(Clock::time_point now, Clock::time_point* wake) {
     EndSessionLocked(true, "ends the session");
     return;
   }
-  if (faults.silenceAfter >= 0 && age >= Seconds(faults.silenceAfter) &&
-      !session_->silent) {
+  if (faults.silenceAfter >= 0 && age >= Seconds(faults.silenceAfter) && !session_->silent) {
     session_->silent = true;
     Event("falls silent");
   }
@@ -250,7 +256,8 @@ void SimChannel::FetchNext() {
 void SimChannel::SendHeaderLocked() {
   uint8_t out[8 + 512];
   for (int half = 0; half < 2; ++half) {
-    size_t n = BuildDatagram(telvista::MsgHeader, 512, session_->header.data() + half * 512, 512, out);
+    size_t n =
+        BuildDatagram(telvista::MsgHeader, 512, session_->header.data() + half * 512, 512, out);
     SendLocked(session_->peer, out, n);
   }
 }
