@@ -15,6 +15,10 @@
 #include "tkl_player/TKL_Player.h"
 #include "tools/mediasource/media_source.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -52,6 +56,7 @@ TEST(ClipOfARecording, PlaysInTheLibraryAndDecodesWithoutError) {
   platform::ScopedPromptService scoped(&prompts);
   const std::string source = "C:\\NexrecFile\\20061213\\01120000.Mp4";
   const std::string target = "C:\\clip.mp4";
+  av_log_set_level(AV_LOG_ERROR);  // the encoder's statistics
   // 4 s at 25 frames a second, a key frame every second.
   mediasource::SourceConfig config;
   std::filesystem::create_directories(prefix.Host(source).parent_path());
