@@ -36,7 +36,9 @@ void* GetProcAddress(HMODULE module, const char* name) {
   return module ? dlsym(module, name) : nullptr;
 }
 
-bool FreeLibrary(HMODULE module) { return module && dlclose(module) == 0; }
+bool FreeLibrary(HMODULE module) {
+  return module && dlclose(module) == 0;
+}
 
 std::string LastLoadError() {
   std::lock_guard lock(g_errorMutex);

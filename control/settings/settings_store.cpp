@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "control/settings/settings_text.h"
 #include "platform/files.h"
 
 namespace telvista {
@@ -15,21 +16,6 @@ namespace {
 std::atomic<GlobalConfig*> g_live{nullptr};
 
 constexpr int kSystemDriveIndex = 0;  // the system directory lies on C:
-
-// Copies a text into a field, cut to the field's capacity (never inside a GBK character).
-template <size_t N>
-void SetText(char (&field)[N], const char* text) {
-  size_t len = std::strlen(text);
-  size_t keep = 0;
-  while (keep < len) {
-    unsigned char c = static_cast<unsigned char>(text[keep]);
-    size_t width = (c >= 0x81 && c <= 0xFE && keep + 1 < len) ? 2 : 1;
-    if (keep + width > N - 1) break;
-    keep += width;
-  }
-  std::memcpy(field, text, keep);
-  field[keep] = '\0';
-}
 
 // atoi: leading white space, optional sign, digits up to the first other character, 0 without
 // digits. Values beyond 32 bits saturate instead of being undefined.
