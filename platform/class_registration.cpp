@@ -78,8 +78,7 @@ bool RegisterTypeLib(Registry& reg, const TypeLibrary& lib, std::string_view mod
   return ok;
 }
 
-bool UnRegisterTypeLib(Registry& reg, const Guid& libid, uint16_t major, uint16_t minor,
-                       uint32_t) {
+bool UnRegisterTypeLib(Registry& reg, const Guid& libid, uint16_t major, uint16_t minor, uint32_t) {
   const std::string lib = GuidToString(libid);
   const std::string libKey = Join(Join(kClassesRoot, "TypeLib"), lib);
   const std::string verKey = Join(libKey, Version(major, minor));

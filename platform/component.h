@@ -90,8 +90,7 @@ class Dispatch : public Unknown {
 class EmbeddedControl : public Dispatch {
  public:
   // Creates the control's window as a child of `parent` at its creation size.
-  virtual win::HRESULT CreateControlWindow(void* parent, int width, int height,
-                                           void** window) = 0;
+  virtual win::HRESULT CreateControlWindow(void* parent, int width, int height, void** window) = 0;
   // Runs a verb (OLEIVERB_PROPERTIES shows the property pages).
   virtual win::HRESULT DoVerb(int verb) = 0;
   // Destroys the control's window; the object stays until its last Release.

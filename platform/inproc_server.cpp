@@ -4,7 +4,9 @@
 
 namespace platform {
 
-InprocServer::InprocServer(std::string_view modulePath) { Load(modulePath); }
+InprocServer::InprocServer(std::string_view modulePath) {
+  Load(modulePath);
+}
 
 InprocServer::InprocServer(const Registry& reg, const Guid& clsid) {
   auto path = ClassModulePath(reg, clsid);
@@ -15,7 +17,9 @@ InprocServer::InprocServer(const Registry& reg, const Guid& clsid) {
   Load(*path);
 }
 
-InprocServer::~InprocServer() { Unload(); }
+InprocServer::~InprocServer() {
+  Unload();
+}
 
 void InprocServer::Load(std::string_view modulePath) {
   path_ = std::string(modulePath);

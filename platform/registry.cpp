@@ -57,7 +57,9 @@ std::optional<std::string> Unquote(std::string_view s, size_t& pos) {
 
 }  // namespace
 
-fs::path Registry::DefaultFile() { return Prefix::Current().Root() / "registry.reg"; }
+fs::path Registry::DefaultFile() {
+  return Prefix::Current().Root() / "registry.reg";
+}
 
 Registry::Registry() : Registry(DefaultFile()) {}
 
@@ -67,6 +69,7 @@ Registry::Registry(fs::path file) : file_(std::move(file)) {
     loaded_ = true;
     return;
   }
+  if (!fs::is_regular_file(file_, ec)) return;
   std::ifstream in(file_, std::ios::binary);
   if (!in) return;
   std::string text((std::istreambuf_iterator<char>(in)), {});
@@ -193,7 +196,9 @@ std::optional<std::string> Registry::GetValue(std::string_view key, std::string_
   return v->second.second;
 }
 
-bool Registry::KeyExists(std::string_view key) const { return keys_.count(Fold(key)) != 0; }
+bool Registry::KeyExists(std::string_view key) const {
+  return keys_.count(Fold(key)) != 0;
+}
 
 bool Registry::DeleteTree(std::string_view key) {
   std::string f = Fold(key);

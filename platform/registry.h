@@ -54,7 +54,7 @@ class Registry {
 
  private:
   struct Key {
-    std::string name;                                     // full path as first written
+    std::string name;  // full path as first written
     std::map<std::string, std::pair<std::string, std::string>> values;  // folded -> (name, value)
     bool isProtected = false;
   };

@@ -11,12 +11,14 @@ struct Codes {
 };
 
 // Buttons 5..15: arrows left, right, up, down; centre dot; iris, focus and zoom +/-.
-constexpr Codes kCodes[] = {{"0101", "0102"}, {"0201", "0202"}, {"0301", "0302"},
+constexpr Codes kCodes[] = {{"0101", "0102"}, {"0201", "0202"},   {"0301", "0302"},
                             {"0401", "0402"}, {nullptr, nullptr}, {"1001", "1002"},
-                            {"1101", "1102"}, {"0601", "0602"}, {"0701", "0702"},
+                            {"1101", "1102"}, {"0601", "0602"},   {"0701", "0702"},
                             {"0801", "0802"}, {"0901", "0902"}};
 
-bool IsCameraButton(int b) { return b >= kFirstCameraButton && b < kPanelButtonCount; }
+bool IsCameraButton(int b) {
+  return b >= kFirstCameraButton && b < kPanelButtonCount;
+}
 
 }  // namespace
 

@@ -17,7 +17,9 @@
 
 namespace telvista {
 
-ChannelLink& CTelvistaCtrl::SelectedLink() { return Links_[WindowIndex(Settings_.WindowSelected)]; }
+ChannelLink& CTelvistaCtrl::SelectedLink() {
+  return Links_[WindowIndex(Settings_.WindowSelected)];
+}
 
 void CTelvistaCtrl::OnCommand(int id) {
   switch (id) {
@@ -88,13 +90,15 @@ void CTelvistaCtrl::RunSettingsCommand() {
   EnsureRecordingDriveEnabled(Settings_);
 }
 
-void CTelvistaCtrl::AboutBox() { RunAboutDialog(this); }
+void CTelvistaCtrl::AboutBox() {
+  RunAboutDialog(this);
+}
 
 void CTelvistaCtrl::contextMenuEvent(QContextMenuEvent* event) {
   // A request from the keyboard carries no point: the point 5 pixels into the client area,
   // outside the pane area, so no menu opens.
-  const QPoint client = event->reason() == QContextMenuEvent::Keyboard ? QPoint(5, 5)
-                                                                        : event->pos();
+  const QPoint client =
+      event->reason() == QContextMenuEvent::Keyboard ? QPoint(5, 5) : event->pos();
   OpenContextMenu(client, mapToGlobal(client));
   event->accept();
 }

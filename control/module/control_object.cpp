@@ -12,8 +12,7 @@ namespace {
 
 class ControlObject : public platform::RefCounted<platform::EmbeddedControl> {
  public:
-  ControlObject()
-      : RefCounted(CTelvistaApp::Instance().Counter()), ctrl_(new CTelvistaCtrl()) {}
+  ControlObject() : RefCounted(CTelvistaApp::Instance().Counter()), ctrl_(new CTelvistaCtrl()) {}
 
   win::HRESULT QueryInterface(const platform::Guid& iid, void** out) override {
     if (out == nullptr) return win::E_POINTER;
@@ -67,6 +66,8 @@ class ControlObject : public platform::RefCounted<platform::EmbeddedControl> {
 
 }  // namespace
 
-platform::Unknown* CreateControlObject() { return new ControlObject(); }
+platform::Unknown* CreateControlObject() {
+  return new ControlObject();
+}
 
 }  // namespace telvista

@@ -20,7 +20,8 @@ TELVISTA_EXPORT win::HRESULT DllCanUnloadNow() {
 
 TELVISTA_EXPORT win::HRESULT DllRegisterServer() {
   if (!telvista::CTelvistaApp::Instance().EnsureStarted()) return win::E_UNEXPECTED;
-  return telvista::RegisterServer(platform::ModulePathOf(reinterpret_cast<void*>(&DllRegisterServer)));
+  return telvista::RegisterServer(
+      platform::ModulePathOf(reinterpret_cast<void*>(&DllRegisterServer)));
 }
 
 TELVISTA_EXPORT win::HRESULT DllUnregisterServer() {

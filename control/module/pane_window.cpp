@@ -42,7 +42,11 @@ PaneWindow::PaneWindow(QWidget* parent, int id, const QImage& idle) : impl_(new 
 
 PaneWindow::~PaneWindow() = default;
 
-QWidget* PaneWindow::Widget() const { return impl_->widget.data(); }
-platform::Window* PaneWindow::Handle() const { return impl_->handle.get(); }
+QWidget* PaneWindow::Widget() const {
+  return impl_->widget.data();
+}
+platform::Window* PaneWindow::Handle() const {
+  return impl_->handle.get();
+}
 
 }  // namespace telvista

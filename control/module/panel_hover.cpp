@@ -31,8 +31,7 @@ void CTelvistaCtrl::DrawHoverFigure(int b) {
     p.drawRoundedRect(QRect(k.left, k.top, k.right - k.left - 1, k.bottom - k.top - 1), 10, 10,
                       Qt::AbsoluteSize);
   } else {
-    const QPoint rt(k.right, k.top), lt(k.left, k.top), lb(k.left, k.bottom),
-        rb(k.right, k.bottom);
+    const QPoint rt(k.right, k.top), lt(k.left, k.top), lb(k.left, k.bottom), rb(k.right, k.bottom);
     p.setPen(lightPen_);
     LineTo(p, rt, lt);
     LineTo(p, lt, lb);

@@ -11,10 +11,10 @@ namespace telvista {
 CTelvistaPropPage::CTelvistaPropPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QString::number(kPropPageTemplate));
   setFixedSize(platform::DuToPx(250), platform::DuToPx(62));
-  auto* text = new QLabel(
-      QStringLiteral("Telvista Control has no properties here: its settings are made in "
-                     "its settings dialog."),
-      this);
+  auto* text =
+      new QLabel(QStringLiteral("Telvista Control has no properties here: its settings are made in "
+                                "its settings dialog."),
+                 this);
   text->setWordWrap(true);
   text->setGeometry(platform::DuRect(7, 25, 236, 16));
 }
@@ -45,6 +45,8 @@ class PropertyPageObject : public platform::RefCounted<platform::PropertyPage> {
 
 }  // namespace
 
-platform::Unknown* CreatePropertyPageObject() { return new PropertyPageObject(); }
+platform::Unknown* CreatePropertyPageObject() {
+  return new PropertyPageObject();
+}
 
 }  // namespace telvista

@@ -94,7 +94,9 @@ void CTelvistaCtrl::HousekeepingTimer() {
   }
 }
 
-void CTelvistaCtrl::timerEvent(QTimerEvent*) { HousekeepingTimer(); }
+void CTelvistaCtrl::timerEvent(QTimerEvent*) {
+  HousekeepingTimer();
+}
 
 QWidget* CTelvistaCtrl::PaneWidget(int i) const {
   return PaneWindows_[i] ? PaneWindows_[i]->Widget() : nullptr;

@@ -10,27 +10,28 @@ struct ButtonPlace {
   bool rightFromPanelRight;
 };
 
-constexpr ButtonPlace kPlaces[kPanelButtonCount] = {
-    {10, -18, 34, 57, 0, true},     // 全部连接
-    {10, -18, 64, 87, 0, true},     // 全部断开
-    {10, -18, 94, 117, 0, true},    // 全部录像
-    {10, -18, 124, 147, 0, true},   // 全停录像
-    {10, -18, 154, 177, 0, true},   // 设置
-    {13, 35, 227, 249, 1, false},   // left arrow
-    {57, 79, 227, 249, 1, false},   // right arrow
-    {35, 57, 205, 227, 1, false},   // up arrow
-    {35, 57, 249, 271, 1, false},   // down arrow
-    {35, 57, 227, 249, 1, false},   // centre dot
-    {11, 33, 272, 294, 1, false},   // iris +
-    {59, 81, 272, 294, 1, false},   // iris -
-    {11, 33, 296, 318, 1, false},   // focus +
-    {59, 81, 296, 318, 1, false},   // focus -
-    {11, 33, 320, 342, 1, false},   // zoom +
-    {59, 81, 320, 342, 1, false}};  // zoom -
+constexpr ButtonPlace kPlaces[kPanelButtonCount] = {{10, -18, 34, 57, 0, true},     // 全部连接
+                                                    {10, -18, 64, 87, 0, true},     // 全部断开
+                                                    {10, -18, 94, 117, 0, true},    // 全部录像
+                                                    {10, -18, 124, 147, 0, true},   // 全停录像
+                                                    {10, -18, 154, 177, 0, true},   // 设置
+                                                    {13, 35, 227, 249, 1, false},   // left arrow
+                                                    {57, 79, 227, 249, 1, false},   // right arrow
+                                                    {35, 57, 205, 227, 1, false},   // up arrow
+                                                    {35, 57, 249, 271, 1, false},   // down arrow
+                                                    {35, 57, 227, 249, 1, false},   // centre dot
+                                                    {11, 33, 272, 294, 1, false},   // iris +
+                                                    {59, 81, 272, 294, 1, false},   // iris -
+                                                    {11, 33, 296, 318, 1, false},   // focus +
+                                                    {59, 81, 296, 318, 1, false},   // focus -
+                                                    {11, 33, 320, 342, 1, false},   // zoom +
+                                                    {59, 81, 320, 342, 1, false}};  // zoom -
 
 }  // namespace
 
-win::RECT SidePanelRect(int cx, int cy) { return {cx - 92, 0, cx, cy - 16}; }
+win::RECT SidePanelRect(int cx, int cy) {
+  return {cx - 92, 0, cx, cy - 16};
+}
 
 win::RECT PaneAreaRect(int cx, int cy) {
   return {11, 18, SidePanelRect(cx, cy).left - 1, cy - 17};

@@ -4,7 +4,9 @@
 
 namespace telvista {
 
-void CTelvistaCtrl::ComputePaneRects() { telvista::ComputePaneRects(Settings_, PaneArea_); }
+void CTelvistaCtrl::ComputePaneRects() {
+  telvista::ComputePaneRects(Settings_, PaneArea_);
+}
 
 void CTelvistaCtrl::PlacePaneWindows() {
   // Moved out of sight first, without repainting.
