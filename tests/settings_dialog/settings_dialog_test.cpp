@@ -90,11 +90,13 @@ class SettingsDialogTest : public ::testing::Test {
     if (QApplication::instance() == nullptr) new QApplication(argc, argv);
   }
 
-  void SetUp() override {
+  void SetUp() override { ResetLive(); }
+
+  // No file in the fresh prefix: the defaults.
+  void ResetLive() {
     std::memset(&live, 0, sizeof live);
-    LoadSettings(live);  // no file in the fresh prefix: the defaults
+    LoadSettings(live);
   }
-  void TearDown() override { SetSettingsDialogDriver({}); }
 
   // Runs the dialog on `firstWindow` with `drive` acting inside it; returns its result.
   int Run(int firstWindow, const std::function<void(Ui&)>& drive) {
@@ -102,7 +104,9 @@ class SettingsDialogTest : public ::testing::Test {
       Ui ui(dialog);
       drive(ui);
     });
-    return RunSettingsDialog(live, firstWindow);
+    int result = RunSettingsDialog(live, firstWindow);
+    SetSettingsDialogDriver({});
+    return result;
   }
 
   bool LiveEquals(const GlobalConfig& expected) {
@@ -377,7 +381,7 @@ TEST_F(SettingsDialogTest, ApplyToAllCopiesTheConnectionToTheOtherWindowsBelowTo
   };
   for (const Case c : {Case{4, 4}, Case{0, 0}, Case{20, 16}}) {
     SCOPED_TRACE(testing::Message() << "TotalChannel " << c.total);
-    SetUp();
+    ResetLive();
     live.TotalChannel = c.total;
     live.Channels[2].KeepAlive = 1;
     GlobalConfig before;
