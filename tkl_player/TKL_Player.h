@@ -47,8 +47,8 @@ TKL_API int32_t RODIVODOD_GetNextKeyFramePos(int32_t h, uint32_t* pos);
 TKL_API int32_t RODIVODOD_StreamOpen(int32_t h, const uint8_t* header, int32_t size,
                                      int32_t bufferSize);
 TKL_API int32_t RODIVODOD_StreamEnableDataDriven(int32_t h, int32_t on);
-TKL_API int32_t RODIVODOD_StreamWriteToBuf(int32_t h, const uint8_t* data, int32_t size,
-                                           int32_t a, int32_t b, int32_t c);
+TKL_API int32_t RODIVODOD_StreamWriteToBuf(int32_t h, const uint8_t* data, int32_t size, int32_t a,
+                                           int32_t b, int32_t c);
 
 #ifdef __cplusplus
 }

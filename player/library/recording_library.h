@@ -1,6 +1,7 @@
-// The recording list's content and the operations on it: Search, Newest, sort, delete and
-// the path a double-click opens. The list view only shows these rows; which rows are
-// selected is the view's, and Delete is given them. Runs on the dialog's thread.
+// The recording library: the rows of the recording list and the operations on them
+// (Search, Newest, sort, delete, and the path a double-click opens). The list view only
+// shows these rows; which rows are selected is the view's, and Delete is given them. Runs on
+// the dialog's thread.
 #pragma once
 
 #include <vector>
@@ -10,7 +11,7 @@
 
 namespace pelvora {
 
-class RecordingList {
+class RecordingLibrary {
  public:
   const std::vector<RecordingRow>& Rows() const { return rows_; }
   int SortColumn() const { return sortColumn_; }

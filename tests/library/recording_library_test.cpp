@@ -1,4 +1,4 @@
-#include "player/library/recording_list.h"
+#include "player/library/recording_library.h"
 
 #include <gmock/gmock.h>
 
@@ -8,7 +8,7 @@
 namespace {
 
 using library_test::PathsOf;
-using pelvora::RecordingList;
+using pelvora::RecordingLibrary;
 using pelvora::SearchQuery;
 using ::testing::ElementsAre;
 
@@ -37,7 +37,7 @@ TEST_F(ListSort, EachColumnSortsOneWayAndAgainGivesTheSameOrder) {
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.column);
-    RecordingList list;
+    RecordingLibrary list;
     list.Search(kDay);
     for (int click = 0; click < 2; ++click) {
       list.SortBy(k.column);
@@ -50,7 +50,7 @@ TEST_F(ListSort, EachColumnSortsOneWayAndAgainGivesTheSameOrder) {
 TEST_F(ListSort, StartTimeSortIgnoresTheDayOfAMonthList) {
   TouchAll({"C:\\NexrecFile\\20061201\\01080000.mp4", "C:\\NexrecFile\\20061202\\01070000.mp4",
             "C:\\NexrecFile\\20061202\\01090000.mp4"});
-  RecordingList list;
+  RecordingLibrary list;
   list.Search({2006, 12, 1, 0, true});
   list.SortBy(pelvora::kColumnStartTime);
   EXPECT_THAT(PathsOf(list.Rows()), ElementsAre("C:\\NexrecFile\\20061202\\01090000.mp4",
@@ -60,7 +60,7 @@ TEST_F(ListSort, StartTimeSortIgnoresTheDayOfAMonthList) {
 
 TEST_F(ListSort, DoubleClickPathIsEmptyOutsideTheRows) {
   Touch("C:\\NexrecFile\\20061213\\03120000.mp4");
-  RecordingList list;
+  RecordingLibrary list;
   list.Search(kDay);
   EXPECT_EQ(list.PathOf(0), "C:\\NexrecFile\\20061213\\03120000.mp4");
   EXPECT_EQ(list.PathOf(-1), "");
@@ -82,7 +82,7 @@ class ListDelete : public library_test::StoreTest {
 };
 
 TEST_F(ListDelete, OneRowGoesWithoutAQuestionAndIsLoggedByHand) {
-  RecordingList list;
+  RecordingLibrary list;
   list.Newest(0);
   auto before = PathsOf(list.Rows());
   ASSERT_EQ(before[1], paths_[3]);
@@ -97,7 +97,7 @@ TEST_F(ListDelete, OneRowGoesWithoutAQuestionAndIsLoggedByHand) {
 }
 
 TEST_F(ListDelete, SeveralRowsAskWithTheCountThenTheListIsRebuiltBySearch) {
-  RecordingList list;
+  RecordingLibrary list;
   list.Newest(0);  // newest first: 03100000, 04090000, 01080000, 02070000, 05060000
   // The rebuilt list is Search's, and shows a file that appeared meanwhile.
   Touch("D:\\NexrecFile\\20061213\\06080000.mp4");
@@ -119,7 +119,7 @@ TEST_F(ListDelete, SeveralRowsAskWithTheCountThenTheListIsRebuiltBySearch) {
 }
 
 TEST_F(ListDelete, SeveralRowsWithNoDeleteNothing) {
-  RecordingList list;
+  RecordingLibrary list;
   list.Search(kDay);
   list.DeleteSelected({0, 1}, kDay, nullptr);  // the scripted answer is No
   EXPECT_EQ(prompts_.Count(), 1u);
@@ -131,7 +131,7 @@ TEST_F(ListDelete, SeveralRowsWithNoDeleteNothing) {
 TEST_F(ListDelete, AFileThatCannotGoKeepsItsRow) {
   // A folder with a recording's name is listed but cannot be deleted as a file.
   MakeFolder("C:\\NexrecFile\\20061213\\01990000.mp4");
-  RecordingList list;
+  RecordingLibrary list;
   list.Search(kDay);
   ASSERT_EQ(list.PathOf(1), "C:\\NexrecFile\\20061213\\01990000.mp4");
 
@@ -153,7 +153,7 @@ TEST_F(ListDelete, AFileThatCannotGoKeepsItsRow) {
 }
 
 TEST_F(ListDelete, NothingSelectedShowsTheMessageAndDeletesNothing) {
-  RecordingList list;
+  RecordingLibrary list;
   list.Search(kDay);
   list.DeleteSelected({}, kDay, nullptr);
   auto records = prompts_.Records();

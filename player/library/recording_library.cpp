@@ -1,4 +1,4 @@
-#include "player/library/recording_list.h"
+#include "player/library/recording_library.h"
 
 #include <algorithm>
 #include <exception>
@@ -19,18 +19,18 @@ void Tell(void* owner, const char* text, unsigned icon) {
 
 }  // namespace
 
-void RecordingList::SortBy(int column) {
+void RecordingLibrary::SortBy(int column) {
   sortColumn_ = column;
   SortRecordings(rows_, column);
 }
 
-std::string RecordingList::PathOf(int row) const {
+std::string RecordingLibrary::PathOf(int row) const {
   if (row < 0 || static_cast<size_t>(row) >= rows_.size()) return {};
   return rows_[static_cast<size_t>(row)].path;
 }
 
-void RecordingList::DeleteSelected(std::vector<int> selected, const SearchQuery& query,
-                                   void* owner) {
+void RecordingLibrary::DeleteSelected(std::vector<int> selected, const SearchQuery& query,
+                                      void* owner) {
   std::sort(selected.begin(), selected.end());
   selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
   std::erase_if(selected,
@@ -59,7 +59,7 @@ void RecordingList::DeleteSelected(std::vector<int> selected, const SearchQuery&
   }
 }
 
-void RecordingList::DeleteOne(int row, void* owner) {
+void RecordingLibrary::DeleteOne(int row, void* owner) {
   const std::string path = rows_[static_cast<size_t>(row)].path;
   if (!win::DeleteFileA(path)) {
     Tell(owner, "删除文件时出错\n\n请检查文件是否存在或者是否正在被使用", win::MB_ICONERROR);
@@ -69,8 +69,8 @@ void RecordingList::DeleteOne(int row, void* owner) {
   rows_.erase(rows_.begin() + row);
 }
 
-void RecordingList::DeleteSeveral(const std::vector<int>& selected, const SearchQuery& query,
-                                  void*) {
+void RecordingLibrary::DeleteSeveral(const std::vector<int>& selected, const SearchQuery& query,
+                                     void*) {
   // Files that cannot be deleted are passed over without a message; the Search that
   // rebuilds the list shows them again.
   for (int row : selected) {

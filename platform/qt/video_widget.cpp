@@ -1,0 +1,113 @@
+#include "platform/qt/video_widget.h"
+
+#include <QImage>
+#include <QMetaObject>
+#include <QPainter>
+#include <QResizeEvent>
+
+namespace platform {
+
+VideoWidget::VideoWidget(QWidget* parent) : QWidget(parent), handler_(std::make_shared<Handler>()) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  width_ = width();
+  height_ = height();
+}
+
+VideoWidget::~VideoWidget() = default;
+
+void VideoWidget::SetIdlePicture(const QPixmap& picture) {
+  idle_ = picture;
+  update();
+}
+
+void VideoWidget::SetHandler(Handler handler) {
+  auto h = std::make_shared<Handler>(std::move(handler));
+  std::lock_guard lock(mu_);
+  handler_ = std::move(h);
+}
+
+bool VideoWidget::PostMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  std::shared_ptr<Handler> h;
+  {
+    std::lock_guard lock(mu_);
+    h = handler_;
+  }
+  // Queued to this widget: dropped by Qt if the widget is gone before it runs.
+  return QMetaObject::invokeMethod(
+      this,
+      [h, message, wParam, lParam] {
+        if (*h) (*h)(message, wParam, lParam);
+      },
+      Qt::QueuedConnection);
+}
+
+void VideoWidget::Invalidate(bool) {
+  QMetaObject::invokeMethod(
+      this, [this] { update(); }, Qt::QueuedConnection);
+}
+
+void VideoWidget::TargetSize(int* width, int* height) const {
+  *width = width_.load();
+  *height = height_.load();
+}
+
+void VideoWidget::PresentFrame(std::shared_ptr<const VideoFrame> frame) {
+  std::lock_guard lock(mu_);
+  pending_ = std::move(frame);
+  clearPending_ = false;
+  if (callQueued_) return;  // the call in flight takes the newest picture
+  callQueued_ = true;
+  QMetaObject::invokeMethod(
+      this, [this] { TakePending(); }, Qt::QueuedConnection);
+}
+
+void VideoWidget::ClearFrame() {
+  std::lock_guard lock(mu_);
+  pending_.reset();
+  clearPending_ = true;
+  if (callQueued_) return;
+  callQueued_ = true;
+  QMetaObject::invokeMethod(
+      this, [this] { TakePending(); }, Qt::QueuedConnection);
+}
+
+void VideoWidget::TakePending() {
+  std::shared_ptr<const VideoFrame> frame;
+  bool clear;
+  {
+    std::lock_guard lock(mu_);
+    frame = std::move(pending_);
+    clear = clearPending_;
+    clearPending_ = false;
+    callQueued_ = false;
+  }
+  if (frame) {
+    shown_ = std::move(frame);
+  } else if (clear) {
+    shown_.reset();
+  }
+  update();
+}
+
+void VideoWidget::resizeEvent(QResizeEvent* event) {
+  width_ = event->size().width();
+  height_ = event->size().height();
+  QWidget::resizeEvent(event);
+}
+
+void VideoWidget::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  if (shown_) {
+    const QImage image(shown_->pixels.data(), shown_->width, shown_->height, shown_->stride,
+                       QImage::Format_RGB32);
+    // A picture made for an earlier size is stretched until the next one arrives.
+    p.drawImage(rect(), image);
+    ++drawn_;
+  } else if (!idle_.isNull()) {
+    p.drawPixmap(rect(), idle_);
+  } else {
+    p.fillRect(rect(), Qt::black);
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,65 @@
+// A video window for Qt: a QWidget that is a platform::Window with a video surface. Media
+// threads hand pictures over with PresentFrame; the newest picture wins and reaches the UI
+// thread through one queued call at a time, where it is drawn at the widget's current size.
+// Without a picture the widget shows its idle picture (if set) or black. Messages posted to
+// the window reach the handler on the UI thread.
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "platform/window.h"
+
+namespace platform {
+
+class VideoWidget : public QWidget, public Window, public VideoSurface {
+  Q_OBJECT
+
+ public:
+  using Handler = std::function<void(uint32_t message, uintptr_t wParam, intptr_t lParam)>;
+
+  explicit VideoWidget(QWidget* parent = nullptr);
+  ~VideoWidget() override;
+
+  // Both are for the UI thread.
+  void SetIdlePicture(const QPixmap& picture);
+  void SetHandler(Handler handler);
+
+  // Window
+  bool PostMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+  void Invalidate(bool erase) override;
+  VideoSurface* Surface() override { return this; }
+
+  // VideoSurface (any thread)
+  void TargetSize(int* width, int* height) const override;
+  void PresentFrame(std::shared_ptr<const VideoFrame> frame) override;
+  void ClearFrame() override;
+
+  // The picture on screen (UI thread); null when idle.
+  std::shared_ptr<const VideoFrame> ShownFrame() const { return shown_; }
+  uint64_t FramesDrawn() const { return drawn_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void TakePending();  // UI thread
+
+  std::atomic<int> width_{0}, height_{0};
+  std::mutex mu_;
+  std::shared_ptr<const VideoFrame> pending_;
+  bool callQueued_ = false;
+  bool clearPending_ = false;
+  std::shared_ptr<Handler> handler_;  // guarded by mu_
+
+  std::shared_ptr<const VideoFrame> shown_;  // UI thread
+  QPixmap idle_;
+  uint64_t drawn_ = 0;
+};
+
+}  // namespace platform

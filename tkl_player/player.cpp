@@ -1,0 +1,120 @@
+#include "tkl_player/player.h"
+
+namespace tkl {
+
+bool CanDecode(const common::StreamInfo& info) {
+  if (avcodec_find_decoder(AV_CODEC_ID_H264) == nullptr) return false;
+  switch (info.audioCodec) {
+    case common::AudioCodec::kNone:
+      return true;
+    case common::AudioCodec::kAac:
+      return avcodec_find_decoder(AV_CODEC_ID_AAC) != nullptr;
+    case common::AudioCodec::kMp2:
+      return avcodec_find_decoder(AV_CODEC_ID_MP2) != nullptr;
+  }
+  return false;
+}
+
+int32_t Player::StreamType() const {
+  std::lock_guard lock(mu_);
+  return info_ ? info_->StreamType() : 0;
+}
+
+bool Player::StreamOpen(const uint8_t* header, size_t size) {
+  std::optional<common::StreamInfo> info = common::ParseStreamHeader(header, size);
+  if (!info || !CanDecode(*info)) return false;
+  std::lock_guard lock(mu_);
+  CloseLocked();
+  info_ = info;
+  stream_ = std::make_unique<StreamSession>(*info_, video_, audio_);
+  stream_->SetDataDriven(dataDriven_);
+  return true;
+}
+
+bool Player::StreamWrite(const uint8_t* data, size_t size) {
+  std::lock_guard lock(mu_);
+  return stream_ && stream_->Write(data, size);
+}
+
+bool Player::SetDataDriven(bool on) {
+  std::lock_guard lock(mu_);
+  dataDriven_ = on;
+  if (stream_) stream_->SetDataDriven(on);
+  return true;
+}
+
+bool Player::FileOpen(const std::filesystem::path& path) {
+  std::lock_guard lock(mu_);
+  CloseLocked();
+  file_ = FileSession::Open(path, handle_, video_, audio_);
+  if (!file_) return false;
+  info_ = file_->Index().Info();
+  if (!CanDecode(*info_)) {
+    CloseLocked();
+    return false;
+  }
+  file_->SetSpeed(speed_);
+  file_->SetEndNotify(notifyWindow_, notifyMessage_);
+  return true;
+}
+
+bool Player::FileClose() {
+  std::lock_guard lock(mu_);
+  if (!file_) return false;
+  CloseLocked();
+  return true;
+}
+
+bool Player::Play() {
+  std::lock_guard lock(mu_);
+  playing_ = true;
+  if (stream_) stream_->SetPlaying(true);
+  if (file_) file_->Play();
+  return stream_ || file_;
+}
+
+bool Player::Pause() {
+  std::lock_guard lock(mu_);
+  playing_ = false;
+  if (stream_) stream_->SetPlaying(false);
+  if (file_) file_->Pause();
+  return stream_ || file_;
+}
+
+bool Player::SetSpeed(float speed) {
+  if (!(speed >= 0.1f - 1e-6f && speed <= 9.0f + 1e-6f)) return false;
+  std::lock_guard lock(mu_);
+  speed_ = speed;
+  if (file_) file_->SetSpeed(speed);
+  return true;
+}
+
+bool Player::SetEndNotify(platform::Window* window, uint32_t message) {
+  std::lock_guard lock(mu_);
+  notifyWindow_ = window;
+  notifyMessage_ = message;
+  if (file_) file_->SetEndNotify(window, message);
+  return true;
+}
+
+std::optional<StreamStats> Player::Stats() const {
+  std::lock_guard lock(mu_);
+  if (!stream_) return std::nullopt;
+  return stream_->Stats();
+}
+
+void Player::Close() {
+  std::lock_guard lock(mu_);
+  CloseLocked();
+}
+
+void Player::CloseLocked() {
+  const bool had = stream_ || file_;
+  stream_.reset();
+  file_.reset();
+  info_.reset();
+  playing_ = false;
+  if (had) video_.Clear();
+}
+
+}  // namespace tkl

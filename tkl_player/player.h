@@ -1,0 +1,76 @@
+// One player of the media library: a video output, a sound output, and at most one open
+// stream or file. Every method is thread-safe; the network thread may feed the stream while
+// the UI thread changes the window or the sound.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "common/stream_header.h"
+#include "tkl_player/audio_output.h"
+#include "tkl_player/file_session.h"
+#include "tkl_player/stream_session.h"
+#include "tkl_player/video_output.h"
+
+namespace tkl {
+
+class Player {
+ public:
+  explicit Player(int32_t handle) : handle_(handle) {}
+  ~Player() { Close(); }
+
+  void SetWindow(platform::Window* window) { video_.SetWindow(window); }
+  void SetFilter(int level) { video_.SetFilter(level); }
+  void EnableAudio(bool on) { audio_.SetEnabled(on); }
+  bool Capture(const std::filesystem::path& path) { return video_.Capture(path); }
+  // 0 when nothing is open.
+  int32_t StreamType() const;
+
+  bool StreamOpen(const uint8_t* header, size_t size);
+  bool StreamWrite(const uint8_t* data, size_t size);
+  bool SetDataDriven(bool on);
+
+  bool FileOpen(const std::filesystem::path& path);
+  bool FileClose();
+  // Runs `fn` on the open file session under the player's lock; false when none is open.
+  template <typename Fn>
+  bool WithFile(Fn&& fn) {
+    std::lock_guard lock(mu_);
+    if (!file_) return false;
+    fn(*file_);
+    return true;
+  }
+
+  bool Play();
+  bool Pause();
+  bool SetSpeed(float speed);
+  bool SetEndNotify(platform::Window* window, uint32_t message);
+
+  std::optional<StreamStats> Stats() const;
+  // Ends the stream or file; the window is cleared.
+  void Close();
+
+ private:
+  void CloseLocked();
+
+  const int32_t handle_;
+  mutable std::mutex mu_;
+  VideoOutput video_;
+  AudioOutput audio_;
+  std::unique_ptr<StreamSession> stream_;
+  std::unique_ptr<FileSession> file_;
+  std::optional<common::StreamInfo> info_;
+  bool dataDriven_ = true;
+  bool playing_ = false;
+  float speed_ = 1.0f;
+  platform::Window* notifyWindow_ = nullptr;
+  uint32_t notifyMessage_ = 0;
+};
+
+// False when the decoders a stream needs are missing from this FFmpeg.
+bool CanDecode(const common::StreamInfo& info);
+
+}  // namespace tkl

@@ -1,0 +1,143 @@
+#include "tkl_player/stream_session.h"
+
+namespace tkl {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// Timestamp pacing keeps this much delay, to absorb the jitter of the network.
+constexpr auto kPacingBuffer = std::chrono::milliseconds(200);
+// A frame later than this, or due further ahead, restarts the pacing (a jump or a stall).
+constexpr auto kPacingSlack = std::chrono::seconds(2);
+
+}  // namespace
+
+StreamSession::StreamSession(const common::StreamInfo& info, VideoOutput& video, AudioOutput& audio,
+                             size_t queueBytes)
+    : info_(info), video_(video), audio_(audio), queueCap_(queueBytes), demux_([this](EsUnit&& u) {
+        units_.push_back(std::move(u));
+      }) {
+  decoder_.Open(1);
+  audio_.Configure(info_);
+  thread_ = std::thread([this] { Run(); });
+}
+
+StreamSession::~StreamSession() {
+  {
+    std::lock_guard lock(mu_);
+    stop_ = true;
+  }
+  cv_.notify_all();
+  thread_.join();
+}
+
+bool StreamSession::Write(const uint8_t* data, size_t size) {
+  if (size == 0) return true;
+  {
+    std::lock_guard lock(mu_);
+    if (queuedBytes_ + size > queueCap_) {
+      ++stats_.chunksDropped;
+      stats_.bytesDropped += size;
+      gapPending_ = true;
+      return false;
+    }
+    queue_.push_back(Chunk{std::vector<uint8_t>(data, data + size), gapPending_});
+    gapPending_ = false;
+    queuedBytes_ += size;
+    stats_.bytesQueued += size;
+  }
+  cv_.notify_all();
+  return true;
+}
+
+void StreamSession::SetDataDriven(bool on) {
+  dataDriven_.store(on);
+  cv_.notify_all();
+}
+
+void StreamSession::SetPlaying(bool on) {
+  playing_.store(on);
+  cv_.notify_all();
+}
+
+StreamStats StreamSession::Stats() const {
+  std::lock_guard lock(mu_);
+  StreamStats s = stats_;
+  return s;
+}
+
+void StreamSession::Run() {
+  std::unique_lock lock(mu_);
+  while (true) {
+    cv_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+    if (stop_) return;
+    Chunk chunk = std::move(queue_.front());
+    queue_.pop_front();
+    queuedBytes_ -= chunk.bytes.size();
+    lock.unlock();
+
+    if (chunk.gapBefore) {
+      demux_.Gap();
+      waitForKey_ = true;
+    }
+    demux_.Feed(chunk.bytes.data(), chunk.bytes.size());
+    for (EsUnit& u : units_) OnUnit(std::move(u));
+    units_.clear();
+
+    lock.lock();
+  }
+}
+
+void StreamSession::OnUnit(EsUnit&& unit) {
+  if (unit.kind == EsUnit::Kind::kAudio) {
+    if (unit.afterLoss) audio_.Reset();
+    audio_.Submit(unit, playing_.load());
+    return;
+  }
+  if (unit.afterLoss) waitForKey_ = true;
+  if (waitForKey_ && !unit.key) {
+    std::lock_guard lock(mu_);
+    ++stats_.unitsSkipped;
+    return;
+  }
+  if (waitForKey_) {
+    waitForKey_ = false;
+    decoder_.Reset();
+  }
+  decoder_.Decode(unit.data.data(), unit.data.size(), unit.pts, [this](AVFrame* f) { OnFrame(f); });
+}
+
+void StreamSession::OnFrame(AVFrame* frame) {
+  {
+    std::lock_guard lock(mu_);
+    ++stats_.framesDecoded;
+  }
+  int64_t pts = frame->pts != AV_NOPTS_VALUE ? frame->pts : frame->best_effort_timestamp;
+  pts = pts == AV_NOPTS_VALUE ? kNoPts : unwrap_(pts);
+  if (!playing_.load()) {
+    anchored_ = false;
+    return;
+  }
+  if (!dataDriven_.load() && pts != kNoPts) WaitUntilDue(pts);
+  {
+    std::lock_guard lock(mu_);
+    if (stop_) return;
+  }
+  video_.Show(frame, pts == kNoPts ? 0 : pts / 90);
+  std::lock_guard lock(mu_);
+  ++stats_.framesShown;
+}
+
+void StreamSession::WaitUntilDue(int64_t pts) {
+  const auto now = Clock::now();
+  auto due = anchorWall_ + std::chrono::microseconds((pts - anchorPts_) * 100 / 9);
+  if (!anchored_ || due < now - kPacingSlack || due > now + kPacingSlack) {
+    anchored_ = true;
+    anchorPts_ = pts;
+    anchorWall_ = now + kPacingBuffer;
+    due = anchorWall_;
+  }
+  std::unique_lock lock(mu_);
+  cv_.wait_until(lock, due, [this] { return stop_ || dataDriven_.load(); });
+}
+
+}  // namespace tkl

@@ -1,0 +1,34 @@
+// H.264 decoding of the access units the demuxer hands out. One thread uses a decoder.
+#pragma once
+
+#include <functional>
+
+#include "tkl_player/av_ptr.h"
+#include "tkl_player/ts_demuxer.h"
+
+namespace tkl {
+
+class VideoDecoder {
+ public:
+  using FrameFn = std::function<void(AVFrame* frame)>;
+
+  // `threads` = 1 keeps one decoder to one core (16 panes share two cores); 0 = automatic.
+  bool Open(int threads);
+  bool IsOpen() const { return ctx_ != nullptr; }
+  // Decodes one access unit; its pts (90 kHz) comes out on the frame. Frames that are ready
+  // go to `out` (the frame is only valid during the call).
+  void Decode(const uint8_t* data, size_t size, int64_t pts, const FrameFn& out);
+  // End of input: the frames still held come out. Reset() must follow before more input.
+  void Drain(const FrameFn& out);
+  // Forgets the pictures held (after a seek or a gap).
+  void Reset();
+
+ private:
+  void Receive(const FrameFn& out);
+
+  CodecPtr ctx_;
+  PacketPtr pkt_;
+  FramePtr frame_;
+};
+
+}  // namespace tkl

@@ -1,0 +1,82 @@
+#include "tkl_player/video_output.h"
+
+#include "tkl_player/bmp_writer.h"
+#include "tkl_player/smoothing_filter.h"
+
+namespace tkl {
+
+VideoOutput::VideoOutput() : last_(av_frame_alloc()) {}
+
+VideoOutput::~VideoOutput() = default;
+
+void VideoOutput::SetWindow(platform::Window* window) {
+  std::lock_guard lock(mu_);
+  if (window == window_) return;
+  if (window_ != nullptr && window_->Surface() != nullptr) window_->Surface()->ClearFrame();
+  window_ = window;
+  if (last_->buf[0] != nullptr) PresentLocked();
+}
+
+void VideoOutput::SetFilter(int level) {
+  std::lock_guard lock(mu_);
+  filter_ = level;
+}
+
+void VideoOutput::Show(const AVFrame* decoded, int64_t ptsMs) {
+  std::lock_guard lock(mu_);
+  av_frame_unref(last_.get());
+  if (av_frame_ref(last_.get(), decoded) < 0) return;
+  // The decoder still references its pictures, so filtering works on a private copy.
+  if (filter_ != 0 && av_frame_make_writable(last_.get()) == 0) SmoothLuma(last_.get());
+  lastPtsMs_ = ptsMs;
+  PresentLocked();
+  shown_.fetch_add(1);
+}
+
+bool VideoOutput::Capture(const std::filesystem::path& path) {
+  std::lock_guard lock(mu_);
+  if (last_->buf[0] == nullptr) return false;
+  return WriteBmp24(last_.get(), path);
+}
+
+void VideoOutput::Clear() {
+  std::lock_guard lock(mu_);
+  av_frame_unref(last_.get());
+  if (window_ != nullptr && window_->Surface() != nullptr) window_->Surface()->ClearFrame();
+}
+
+void VideoOutput::PresentLocked() {
+  if (window_ == nullptr) return;
+  platform::VideoSurface* surface = window_->Surface();
+  if (surface == nullptr) return;
+  int w = 0, h = 0;
+  surface->TargetSize(&w, &h);
+  if (w <= 0 || h <= 0) return;  // a hidden or collapsed window draws nothing
+  w = std::min(w, 8192);
+  h = std::min(h, 8192);
+  const AVFrame* src = last_.get();
+  if (!sws_ || swsSrcW_ != src->width || swsSrcH_ != src->height || swsSrcFmt_ != src->format ||
+      swsDstW_ != w || swsDstH_ != h) {
+    sws_.reset(sws_getContext(src->width, src->height, static_cast<AVPixelFormat>(src->format), w,
+                              h, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    swsSrcW_ = src->width;
+    swsSrcH_ = src->height;
+    swsSrcFmt_ = src->format;
+    swsDstW_ = w;
+    swsDstH_ = h;
+    if (!sws_) return;
+  }
+  auto frame = std::make_shared<platform::VideoFrame>();
+  frame->width = w;
+  frame->height = h;
+  frame->stride = w * 4;
+  frame->pixels.resize(static_cast<size_t>(frame->stride) * static_cast<size_t>(h));
+  frame->ptsMs = lastPtsMs_;
+  frame->sequence = ++sequence_;
+  uint8_t* dst[4] = {frame->pixels.data()};
+  int dstStride[4] = {frame->stride};
+  if (sws_scale(sws_.get(), src->data, src->linesize, 0, src->height, dst, dstStride) != h) return;
+  surface->PresentFrame(std::move(frame));
+}
+
+}  // namespace tkl

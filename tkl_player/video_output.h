@@ -1,0 +1,49 @@
+// Where a player's pictures go: the window's surface, scaled to the window's current size
+// (32-bit BGRA), after the optional post filter. Keeps the last picture at its native size
+// for snapshots and for a window that is set later. Thread-safe: decode threads show
+// pictures while the UI thread changes the window or the filter. Once SetWindow returns, no
+// thread uses the previous window any more, so the caller may destroy it.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+
+#include "platform/window.h"
+#include "tkl_player/av_ptr.h"
+
+namespace tkl {
+
+class VideoOutput {
+ public:
+  VideoOutput();
+  ~VideoOutput();
+
+  // The old window's picture is cleared; the new one shows the last picture at once.
+  void SetWindow(platform::Window* window);
+  // 0 = off, anything else = the smoothing filter. Applies from the next picture on.
+  void SetFilter(int level);
+  // Shows a decoded picture (pts in milliseconds of the stream).
+  void Show(const AVFrame* decoded, int64_t ptsMs);
+  // Writes the last picture as a 24-bit BMP at its native size; false when there is none.
+  bool Capture(const std::filesystem::path& path);
+  // Forgets the last picture and clears the window (a file or stream was closed).
+  void Clear();
+
+  uint64_t FramesShown() const { return shown_.load(); }
+
+ private:
+  void PresentLocked();
+
+  mutable std::mutex mu_;
+  platform::Window* window_ = nullptr;
+  int filter_ = 0;
+  FramePtr last_;  // native size, filtered; empty (no buffers) when there is no picture
+  int64_t lastPtsMs_ = 0;
+  SwsPtr sws_;
+  int swsSrcW_ = 0, swsSrcH_ = 0, swsSrcFmt_ = -1, swsDstW_ = 0, swsDstH_ = 0;
+  uint64_t sequence_ = 0;
+  std::atomic<uint64_t> shown_{0};
+};
+
+}  // namespace tkl

@@ -1,0 +1,85 @@
+// tkl-mkmedia: writes a recording file (stream header plus transport stream) made by the
+// media source, for tests, benchmarks and demos.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tools/mediasource/media_source.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace {
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: tkl-mkmedia -o FILE [-s SECONDS] [--channel N] [--size WxH] [--fps N]\n"
+               "                   [--gop FRAMES] [--bitrate KBPS] [--audio none|aac|mp2]\n"
+               "                   [--rate HZ] [--input VIDEO]\n"
+               "Defaults: 10 s, channel 1, 352x288, 25 fps, a key frame every 25 frames,\n"
+               "constant quality, no audio, the generated test picture.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  mediasource::SourceConfig c;
+  std::string out;
+  double seconds = 10;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (v == nullptr && a != "-h" && a != "--help") {
+      Usage();
+      return 2;
+    }
+    if (a == "-o")
+      out = v;
+    else if (a == "-s")
+      seconds = std::atof(v);
+    else if (a == "--channel")
+      c.channel = std::atoi(v);
+    else if (a == "--size") {
+      if (std::sscanf(v, "%dx%d", &c.width, &c.height) != 2) {
+        Usage();
+        return 2;
+      }
+    } else if (a == "--fps")
+      c.fps = std::atoi(v);
+    else if (a == "--gop")
+      c.gopFrames = std::atoi(v);
+    else if (a == "--bitrate")
+      c.bitrateKbps = std::atoi(v);
+    else if (a == "--rate")
+      c.sampleRate = std::atoi(v);
+    else if (a == "--input")
+      c.inputPath = v, c.loopInput = true;
+    else if (a == "--audio") {
+      const std::string k = v;
+      c.audio = k == "aac"   ? mediasource::Audio::kAac
+                : k == "mp2" ? mediasource::Audio::kMp2
+                             : mediasource::Audio::kNone;
+      if (k != "aac" && k != "mp2" && k != "none") {
+        Usage();
+        return 2;
+      }
+    } else {
+      Usage();
+      return a == "-h" || a == "--help" ? 0 : 2;
+    }
+    ++i;
+  }
+  if (out.empty() || seconds <= 0) {
+    Usage();
+    return 2;
+  }
+  av_log_set_level(AV_LOG_ERROR);
+  std::string error;
+  if (!mediasource::WriteRecording(c, seconds, out, &error)) {
+    std::fprintf(stderr, "tkl-mkmedia: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
