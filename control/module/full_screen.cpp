@@ -12,16 +12,13 @@ namespace telvista {
 namespace {
 
 // Black with the hint at (0, 0) in the default font and colours (black text on white).
-QImage PopupBackground(QSize size) {
-  QImage img(size, QImage::Format_RGB32);
-  img.fill(Qt::black);
-  QPainter p(&img);
+void PaintPopup(QPainter& p, const QRect& r) {
+  p.fillRect(r, Qt::black);
   const QString hint = QStringLiteral(u"双击鼠标左键退出全屏");
-  const QRect text = p.fontMetrics().boundingRect(hint);
-  p.fillRect(QRect(0, 0, text.width() + 1, p.fontMetrics().height()), Qt::white);
+  const QFontMetrics m = p.fontMetrics();
+  p.fillRect(QRect(0, 0, m.horizontalAdvance(hint), m.height()), Qt::white);
   p.setPen(Qt::black);
-  p.drawText(QPoint(0, p.fontMetrics().ascent()), hint);
-  return img;
+  p.drawText(QPoint(0, m.ascent()), hint);
 }
 
 }  // namespace
@@ -30,11 +27,9 @@ FullScreenPopup::FullScreenPopup(QWidget* owner, ChannelLink& link)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), link_(link) {
   setObjectName(QString::number(kFullScreenTemplate));
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
-  video_ = std::make_unique<PaneWindow>(this, 0, PopupBackground(screen.size()));
+  video_ = new PaneWindow(this, 0, &PaintPopup);
   video_->Widget()->setGeometry(0, 0, screen.width(), screen.height());
 }
-
-FullScreenPopup::~FullScreenPopup() = default;
 
 platform::Window* FullScreenPopup::VideoWindow() const {
   return video_->Handle();

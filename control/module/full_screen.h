@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QDialog>
-#include <memory>
 
 #include "control/link/channel_link.h"
 
@@ -17,7 +16,6 @@ constexpr int kFullScreenTemplate = 210;
 class FullScreenPopup : public QDialog {
  public:
   FullScreenPopup(QWidget* owner, ChannelLink& link);
-  ~FullScreenPopup() override;
 
   // The video window the player draws into while the popup is open.
   platform::Window* VideoWindow() const;
@@ -28,7 +26,7 @@ class FullScreenPopup : public QDialog {
 
  private:
   ChannelLink& link_;
-  std::unique_ptr<PaneWindow> video_;
+  PaneWindow* video_;  // a child of the popup
   bool initialised_ = false;
 };
 
