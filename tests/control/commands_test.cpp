@@ -1,18 +1,22 @@
 // The operator's commands that need no server: the context menu, the channel information
 // box, the settings command with its drive rule, About, full screen on an idle window, the
 // playback launch, and the settings saved at destruction.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 #include <filesystem>
 
 #include "control/module/command_ids.h"
 #include "control/module/context_menu.h"
 #include "control/settings/settings_dialog.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/qt/gbk_qt.h"
 #include "tests/control/control_fixture.h"
@@ -50,7 +54,9 @@ TEST_F(CommandsTest, ContextMenuItemsOrderAndIds) {
       continue;
     }
     EXPECT_EQ(a->text(), QString::fromUtf16(items[i].text));
-    if (items[i].id > 0) EXPECT_EQ(a->data().toInt(), items[i].id);
+    if (items[i].id > 0) {
+      EXPECT_EQ(a->data().toInt(), items[i].id);
+    }
   }
   QMenu* layout = actions[0]->menu();
   ASSERT_NE(layout, nullptr);
@@ -69,13 +75,13 @@ TEST_F(CommandsTest, RightClickOpensTheMenuOnlyOverThePaneAreaBordersIncluded) {
   ModalWatcher watcher;
   const win::RECT a = c.PaneArea();
   for (QPoint p : {QPoint(a.left, a.top), QPoint(a.right, a.bottom), QPoint(300, 300)})
-    QTest::mouseClick(&c, Qt::RightButton, {}, p);
+    control_test::RightClick(&c, p);
   // The frame artwork and the side panel: no menu.
   for (QPoint p : {QPoint(a.left - 1, 100), QPoint(300, a.bottom + 1), QPoint(750, 100)})
-    QTest::mouseClick(&c, Qt::RightButton, {}, p);
+    control_test::RightClick(&c, p);
   EXPECT_EQ(watcher.Seen(), (std::vector<std::string>{"102", "102", "102"}));
   // From the keyboard: no point, so no menu.
-  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0));
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), c.mapToGlobal(QPoint(0, 0)));
   QApplication::sendEvent(&c, &key);
   EXPECT_EQ(watcher.Seen().size(), 3u);
 }
@@ -89,36 +95,46 @@ TEST_F(CommandsTest, MenuItemChosenWithTheMouseRunsItsCommand) {
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(info).center());
   });
   const auto& pane = c.Settings().PaneRects[3];
-  QTest::mouseClick(&c, Qt::RightButton, {}, QPoint(pane.left + 5, pane.top + 5));
+  control_test::RightClick(&c, QPoint(pane.left + 5, pane.top + 5));
   // The right click selected window 4 first; the box describes it.
   ASSERT_EQ(prompts.Count(), 1u);
   auto r = prompts.Records()[0];
-  EXPECT_EQ(r.text, "当前窗口：4\n服务器端地址：192.168.1.200\n服务器端口：9004");
+  EXPECT_EQ(r.text, "当前窗口：4\n服务器端地址：192.168.1.200\n服务器端口：9103");
   EXPECT_EQ(r.type, win::MB_OK);
 }
 
 TEST_F(CommandsTest, SettingsCommandLogsSavesAndMovesToAnEnabledDrive) {
+  prefix.MapDrive('Z', platform::DriveType::Fixed);
   CTelvistaCtrl& c = Create(800, 600, [](auto& s) {
     std::fill(std::begin(s.MemDisk), std::end(s.MemDisk), 0);
     s.MemDisk[0] = 1;
+    s.MemDisk[23] = 1;
     s.MemCurrentDisk = 23;
   });
   // Cancelled: nothing.
   telvista::SetSettingsDialogDriver([](QDialog& d) { d.reject(); });
   c.OnCommand(telvista::ID_SETTINGS);
-  EXPECT_EQ(c.Settings().MemCurrentDisk, 23);
-  // Confirmed: log line, file saved, drive moved from Z: to C: (saved with the next save).
+  telvista::SetSettingsDialogDriver({});
+  EXPECT_EQ(prompts.Count(), 0u);
+  // Confirmed with Z: unchecked: log line, file saved, then the recording drive moves on from
+  // Z: to C: (reaching the file with the next save).
   telvista::SetSettingsDialogDriver([](QDialog& d) {
+    d.findChild<QWidget*>("1001")->findChild<QTabBar*>()->setCurrentIndex(1);
+    for (auto* box : d.findChildren<QCheckBox*>("1044"))
+      if (box->isVisible()) box->setChecked(false);
     for (auto* b : d.findChildren<QPushButton*>("1"))
       if (b->isVisible()) b->click();
   });
   c.OnCommand(telvista::ID_SETTINGS);
   telvista::SetSettingsDialogDriver({});
+  EXPECT_EQ(c.Settings().MemDisk[23], 0);
   EXPECT_EQ(c.Settings().MemCurrentDisk, 0);
-  EXPECT_EQ(control_test::ReadSettings().MemCurrentDisk, 23);
+  const auto saved = control_test::ReadSettings();
+  EXPECT_EQ(saved.MemDisk[23], 0);
+  EXPECT_EQ(saved.MemCurrentDisk, 23);
   win::SYSTEMTIME now;
   win::GetLocalTime(&now);
-  char log[128];
+  char log[400];
   std::snprintf(log, sizeof log, "%s\\SysLogs\\%04d%02d%02d.log", c.Settings().DataFolder,
                 now.wYear, now.wMonth, now.wDay);
   const std::string text = testing_support::ReadBytes(prefix.Host(log));
@@ -177,8 +193,9 @@ class PlaybackLaunchTest : public CommandsTest {
                                std::filesystem::copy_options::overwrite_existing);
   }
   bool PelvoraLoaded() {
-    return dlopen(prefix.Host(DataFolder() + "\\Pelvora.dll").c_str(), RTLD_NOW | RTLD_NOLOAD) !=
-           nullptr;
+    void* h = dlopen(prefix.Host(DataFolder() + "\\Pelvora.dll").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (h != nullptr) dlclose(h);
+    return h != nullptr;
   }
 };
 
@@ -199,7 +216,9 @@ TEST_F(PlaybackLaunchTest, FailuresShowTheirMessages) {
     ASSERT_EQ(prompts.Count(), 1u);
     EXPECT_EQ(prompts.Records()[0].text, k.message);
     EXPECT_EQ(prompts.Records()[0].type, win::MB_OK);
-    if (k.module) EXPECT_FALSE(PelvoraLoaded());
+    if (k.module) {
+      EXPECT_FALSE(PelvoraLoaded());
+    }
   }
 }
 

@@ -1,8 +1,12 @@
 #include "tests/control/control_fixture.h"
 
+#include <gtest/gtest.h>
+
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QTest>
 #include <QThread>
 #include <cstring>
 
@@ -36,6 +40,9 @@ telvista::GlobalConfig ReadSettings() {
 
 ControlFixture::ControlFixture() {
   EnsureApplication();
+  // DataFolder exists, as the installer leaves it.
+  win::CreateDirectoryA("C:\\Windows\\System32\\Brennix");
+  win::CreateDirectoryA(telvista::DefaultDataFolder());
 }
 
 ControlFixture::~ControlFixture() {
@@ -50,6 +57,7 @@ telvista::CTelvistaCtrl& ControlFixture::Create(
   ctrl_ = new telvista::CTelvistaCtrl();
   ctrl_->Create(page_.get(), cx, cy);
   page_->show();
+  if (!QTest::qWaitForWindowExposed(page_.get())) ADD_FAILURE() << "the page is not shown";
   return *ctrl_;
 }
 
@@ -87,6 +95,13 @@ void ModalWatcher::Poll() {
       open->close();
   }
   busy_ = false;
+}
+
+void RightClick(QWidget* w, QPoint p) {
+  QTest::mousePress(w, Qt::RightButton, {}, p);
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, p, w->mapToGlobal(p));
+  QApplication::sendEvent(w, &menu);
+  QTest::mouseRelease(w, Qt::RightButton, {}, p);
 }
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs) {

@@ -63,6 +63,10 @@ class ModalWatcher {
   bool busy_ = false;
 };
 
+// A right click as the window system delivers it: press, the context menu request at the
+// point, release.
+void RightClick(QWidget* w, QPoint p);
+
 // Runs the event loop until `done` holds or `timeoutMs` passes; returns done().
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000);
 

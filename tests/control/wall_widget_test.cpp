@@ -111,8 +111,11 @@ TEST_F(WallTest, DoubleClickZoomsTheSelectedPaneAndBack) {
   EXPECT_EQ(s.WindowSelected, 9);
   EXPECT_EQ(s.FullShow, 1);
   EXPECT_EQ(PaneGeometry(c, 9), Of(c.PaneArea()));
-  for (int i = 0; i < 16; ++i)
-    if (i != 9) EXPECT_TRUE(PaneGeometry(c, i).isEmpty()) << i;
+  for (int i = 0; i < 16; ++i) {
+    if (i != 9) {
+      EXPECT_TRUE(PaneGeometry(c, i).isEmpty()) << i;
+    }
+  }
   // Zoomed: a click on another pane's place changes nothing.
   Click(Centre(s.PaneRects[0]));
   EXPECT_EQ(s.WindowSelected, 9);
