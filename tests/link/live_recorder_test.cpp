@@ -45,11 +45,13 @@ class Recorder : public LinkFixture {
     LinkFixture::SetUp();
     link_->VideoWindow = &pane_;
   }
-  // dvr-sim's channel 1 streaming the test picture into the link.
+  // dvr-sim's channel 1 streaming the test picture into the link. A picture in the pane
+  // means the worker is past the first header, which a file opened earlier would get.
   dvrsim::DvrSim& Stream() {
     auto& sim = StartSim(PictureSim());
     PointAt(sim.ChannelPort(0));
     ConnectAndStream();
+    EXPECT_TRUE(WaitForMorePictures(1));
     return sim;
   }
   std::string File(const std::string& winPath) const { return ReadBytes(Host(winPath)); }
@@ -119,6 +121,7 @@ TEST_F(Recorder, NamesTheFileAfterWindowDriveAndStartTime) {
   config_.Channels[2].ServerPort = sim.ChannelPort(0);
   config_.Channels[2].ServerPwd[0] = '\0';
   ConnectAndStream();
+  ASSERT_TRUE(WaitForMorePictures(1));
   link_->StartRecording();
   link_->StartRecording();  // already recording: nothing
   const std::string path = "D:\\NexrecFile\\20060307\\03140509.Mp4";
@@ -258,7 +261,7 @@ TEST_F(Recorder, AFailingWriteIsReportedOnceAndTheLinkRuns) {
 
 TEST_F(Recorder, UiStartsAndStopsNeverTearTheFileTheWorkerWrites) {
   auto& sim = Stream();
-  PaneWindow fullScreen;
+  platform::HeadlessWindow fullScreen(320, 240);
   std::vector<std::string> paths;
   for (int i = 0; i < 12; ++i) {
     link_->StartRecording();
@@ -270,12 +273,13 @@ TEST_F(Recorder, UiStartsAndStopsNeverTearTheFileTheWorkerWrites) {
     paths.push_back(path);
     // The UI thread keeps using the link while the worker writes.
     link_->SetAudio(i % 2);
-    link_->BindPlayerWindow(i % 2 ? &fullScreen : &window_);
+    link_->BindPlayerWindow(i % 2 ? &fullScreen : &pane_);
     link_->SendHeartbeat();
     ASSERT_TRUE(WaitForFileSize(path, 1024 + 1316));
     link_->StopRecording();
     platform::AdvanceFakeClock(std::chrono::seconds(1));
   }
+  link_->BindPlayerWindow(&pane_);  // back from the full-screen window before it goes
   // Each file is the header and a contiguous run of the payloads sent after it.
   for (size_t i = 0; i < paths.size(); ++i) {
     SCOPED_TRACE(paths[i]);

@@ -40,8 +40,9 @@ void SendLogged(RunContext& run, int channel, int fd, const sockaddr_in& to, con
                   " is not a loopback address");
     return;
   }
-  telvista::SendDatagramTo(fd, to, data, size);
+  // Logged first, so that a test that sees the datagram's effect also finds it in the log.
   run.log.Record(channel, to, data, size);
+  telvista::SendDatagramTo(fd, to, data, size);
 }
 
 SimChannel::SimChannel(int index, RunContext& run)
