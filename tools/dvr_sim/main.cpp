@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "control/link/link_datagram.h"
 #include "platform/gbk.h"
 #include "tools/dvr_sim/dvr_sim.h"
 
@@ -196,6 +197,9 @@ int main(int argc, char** argv) {
     }
   }
   sim.Stop();
+  for (int k = 0; k < options.channels; ++k)
+    std::fprintf(stderr, "dvr-sim: ch%d stream datagrams %llu\n", k + 1,
+                 static_cast<unsigned long long>(sim.Log().Count(k, telvista::MsgStream)));
   std::fprintf(stderr, "dvr-sim: ended, %llu datagrams sent\n",
                static_cast<unsigned long long>(sim.Log().TotalSent()));
   return 0;
