@@ -65,6 +65,11 @@ StreamStats StreamSession::Stats() const {
   return s;
 }
 
+size_t StreamSession::QueuedBytes() const {
+  std::lock_guard lock(mu_);
+  return queuedBytes_;
+}
+
 void StreamSession::Run() {
   std::unique_lock lock(mu_);
   while (true) {

@@ -48,6 +48,7 @@ class StreamSession {
   // Frames are shown only while playing; the stream is consumed either way.
   void SetPlaying(bool on);
   StreamStats Stats() const;
+  size_t QueuedBytes() const;
 
  private:
   struct Chunk {
