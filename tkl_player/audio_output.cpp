@@ -69,8 +69,8 @@ class AudioOutput::Impl {
       SwrContext* s = nullptr;
       AVChannelLayout layout = f->ch_layout;  // this FFmpeg takes non-const layouts
       if (swr_alloc_set_opts2(&s, &layout, AV_SAMPLE_FMT_S16, f->sample_rate, &layout,
-                              static_cast<AVSampleFormat>(f->format),
-                              f->sample_rate, 0, nullptr) < 0 ||
+                              static_cast<AVSampleFormat>(f->format), f->sample_rate, 0,
+                              nullptr) < 0 ||
           swr_init(s) < 0) {
         swr_free(&s);
         return 0;

@@ -75,8 +75,8 @@ TEST_F(FileFixture, SeekLandsOnTheFrameAtTheRequestedTime) {
   const struct {
     uint32_t ms;
     uint32_t frame;
-  } cases[] = {{2000, 50}, {0, 0}, {39, 0}, {40, 1}, {1999, 49}, {2041, 51},
-               {3960, 99}, {1234, 30}, {99999, 99}};
+  } cases[] = {{2000, 50}, {0, 0},     {39, 0},    {40, 1},    {1999, 49},
+               {2041, 51}, {3960, 99}, {1234, 30}, {99999, 99}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ms);
     EXPECT_EQ(SeekTo(c.ms), all[c.frame]);

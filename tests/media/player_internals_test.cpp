@@ -69,14 +69,14 @@ TEST(StreamQueue, DropsWhatDoesNotFitCountsItAndResumesAtAKeyFrame) {
   // The first second, then a piece larger than the whole queue, then the rest.
   const size_t oneSecond = (bytes.size() - 1024) / 4;
   const uint8_t* body = bytes.data() + 1024;
-  for (size_t at = 0; at < oneSecond; at += 1316) ASSERT_TRUE(s.Write(body + at, std::min<size_t>(1316, oneSecond - at)));
+  for (size_t at = 0; at < oneSecond; at += 1316)
+    ASSERT_TRUE(s.Write(body + at, std::min<size_t>(1316, oneSecond - at)));
   EXPECT_FALSE(s.Write(body + oneSecond, kCap + 1));
   for (size_t at = oneSecond + kCap + 1; at < bytes.size() - 1024; at += 1316) {
     const size_t n = std::min<size_t>(1316, bytes.size() - 1024 - at);
     // A full queue refuses and counts a loss; here every further piece must arrive, so the
     // test waits for room first (a network thread would not).
-    for (int i = 0; i < 5000 && s.QueuedBytes() + n > kCap; ++i)
-      std::this_thread::sleep_for(1ms);
+    for (int i = 0; i < 5000 && s.QueuedBytes() + n > kCap; ++i) std::this_thread::sleep_for(1ms);
     ASSERT_TRUE(s.Write(body + at, n));
   }
   // Frames 75 to 98 follow the key frame at 3 s (99 waits for a successor).
