@@ -17,10 +17,10 @@ trap 'rm -rf "$work"' EXIT
 
 # CPU seconds (user + system) of a command and its children.
 cpu_of() {
-  local t0 t1
-  t0=$(awk '{print $14+$15+$16+$17}' /proc/$BASHPID/stat)
+  local t0 t1 me=$BASHPID
+  t0=$(awk '{print $14+$15+$16+$17}' /proc/$me/stat)
   "$@"
-  t1=$(awk '{print $14+$15+$16+$17}' /proc/$BASHPID/stat)
+  t1=$(awk '{print $14+$15+$16+$17}' /proc/$me/stat)
   echo "$t0 $t1" | awk -v hz="$(getconf CLK_TCK)" '{printf "%.2f", ($2-$1)/hz}'
 }
 
@@ -34,16 +34,24 @@ done
 wait
 for ch in $(seq 1 16); do tail -c +1025 "$work/live_$ch.mp4" > "$work/live_$ch.ts"; done
 
-echo "== (a) 60 s D1 file decode into 352x288"
-ours=$("$build/bench/media/media_file_decode_bench" "$work/d1_60s.mp4")
-echo "TKL_Player: $ours"
-start=$(date +%s.%N)
-ffmpeg -hide_banner -loglevel error -threads 1 -i "$work/d1_60s.ts" -vf scale=352:288 -f null -
-end=$(date +%s.%N)
-ff_wall=$(echo "$start $end" | awk '{printf "%.3f", $2-$1}')
-echo "ffmpeg:     wall=$ff_wall"
-our_wall=$(echo "$ours" | sed -n 's/.*wall=\([0-9.]*\).*/\1/p')
-echo "$our_wall $ff_wall" | awk '{printf "(a) time ratio TKL_Player / ffmpeg = %.2f (goal <= 1.2)\n", $1/$2}'
+echo "== (a) 60 s D1 file decode into 352x288 (best of 3 runs each, alternating)"
+best() { printf '%s\n' "$@" | sort -g | head -n1; }
+our_walls=() ff_walls=() our_cpus=() ff_cpus=()
+for run in 1 2 3; do
+  ours=$("$build/bench/media/media_file_decode_bench" "$work/d1_60s.mp4")
+  echo "TKL_Player: $ours"
+  our_walls+=("$(echo "$ours" | sed -n 's/.*wall=\([0-9.]*\).*/\1/p')")
+  our_cpus+=("$(echo "$ours" | sed -n 's/.*cpu=\([0-9.]*\).*/\1/p')")
+  start=$(date +%s.%N)
+  cpu=$(cpu_of ffmpeg -hide_banner -loglevel error -threads 1 -i "$work/d1_60s.ts" \
+    -vf scale=352:288 -f null -)
+  end=$(date +%s.%N)
+  ff_walls+=("$(echo "$start $end" | awk '{printf "%.3f", $2-$1}')")
+  ff_cpus+=("$cpu")
+  echo "ffmpeg:     wall=${ff_walls[-1]} cpu=$cpu"
+done
+echo "$(best "${our_walls[@]}") $(best "${ff_walls[@]}") $(best "${our_cpus[@]}") $(best "${ff_cpus[@]}")" |
+  awk '{printf "(a) best wall: TKL_Player %.3f s, ffmpeg %.3f s; time ratio = %.2f (goal <= 1.2); CPU ratio = %.2f\n", $1, $2, $1/$2, $3/$4}'
 
 echo "== (b) 16 live D1 streams, real time, 30 s, into 176x144"
 ours=$("$build/bench/media/media_live_streams_bench" 30 "$work"/live_{1..16}.mp4)
