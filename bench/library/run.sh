@@ -34,10 +34,13 @@ echo "== whole-month Search (2023-03, all channels)"
 "$bench" month "$work/prefix" 2023 3 5
 t=(); for i in 1 2 3; do t+=("$(timed find "${stores[@]}" -path '*/202303??/*' -iname '*.mp4')"); done
 echo "find over the whole store for March: median $(median3 "${t[@]}")s"
-t=(); for i in 1 2 3; do
-  t+=("$(timed bash -c 'shopt -s nullglob; find "$@" -maxdepth 1 -iname "*.mp4"' _ "$work"/prefix/drive_?/NexrecFile/202303??)")
-done
+month_dirs=("$work"/prefix/drive_?/NexrecFile/202303??)
+t=(); for i in 1 2 3; do t+=("$(timed find "${month_dirs[@]}" -maxdepth 1 -iname '*.mp4')"); done
 echo "find over March's day folders only: median $(median3 "${t[@]}")s"
+t=(); for i in 1 2 3; do
+  t+=("$(timed find "${month_dirs[@]}" -maxdepth 1 -iname '*.mp4' -printf '%s %p\n')")
+done
+echo "find over March's day folders with sizes (as the list shows): median $(median3 "${t[@]}")s"
 rm -rf "$work/prefix"
 
 echo "== copy and clip of a 500 MB recording"
@@ -46,11 +49,15 @@ mkdir -p "$work/cp"
 src="$work/p2/drive_d/rec.Mp4"
 head -c 500000000 /dev/urandom >"$src"
 sync
+# Written back before each measurement, so that no run pays for another's dirty pages.
 for round in 1 2 3; do
   rm -f "$work/cp/ref.mp4" "$work"/p2/drive_e/*.mp4
+  sync
   c=$(timed cp "$src" "$work/cp/ref.mp4")
   echo "round $round: cp ${c}s ($(awk -v s="$c" 'BEGIN{printf "%.0f", 500/s}') MB/s)"
+  sync
   "$bench" copy "$work/p2" 'D:\rec.Mp4' 'E:\copy.mp4'
+  sync
   "$bench" clip "$work/p2" 'D:\rec.Mp4' 'E:\clip.mp4'
   cmp -s "$src" "$work/p2/drive_e/copy.mp4" && cmp -s "$src" "$work/p2/drive_e/clip.mp4" \
     || { echo "copy or clip differs from the source"; exit 1; }

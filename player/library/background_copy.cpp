@@ -18,31 +18,39 @@ std::optional<std::string> AskSaveTarget(void* owner) {
   return chosen;
 }
 
+bool ChooseJobPaths(FileJob& job, void* owner, const std::string& source,
+                    const Message& emptySource, const Message& sameName) {
+  const Message* refusal = nullptr;
+  std::optional<std::string> target;
+  if (source.empty()) {
+    refusal = &emptySource;
+  } else {
+    job.SetSource(source);
+    target = AskSaveTarget(owner);
+    if (target && *target == source) refusal = &sameName;
+  }
+  if (refusal)
+    platform::Prompts().MessageBox(owner, refusal->text, refusal->caption, refusal->type);
+  if (refusal || !target) {
+    job.GiveUp();
+    return false;
+  }
+  job.SetTarget(*target);
+  return true;
+}
+
 void StartCopy(FileJob& job, ProgressSink& progress, void* owner, const std::string& source) {
   if (!job.Begin()) {
     platform::Prompts().MessageBox(owner, kJobBusyText, kNoticeCaption,
                                    win::MB_OK | win::MB_ICONINFORMATION);
     return;
   }
-  if (source.empty()) {
-    platform::Prompts().MessageBox(owner, "当前录像文件为空，请指定录像文件   ", kPlaybackCaption,
-                                   win::MB_OK | win::MB_ICONQUESTION);
-    job.GiveUp();
+  // The same-name message has the system's default caption and no icon.
+  if (!ChooseJobPaths(job, owner, source,
+                      {"当前录像文件为空，请指定录像文件   ", kPlaybackCaption,
+                       win::MB_OK | win::MB_ICONQUESTION},
+                      {"另存为的文件名不能同原文件名相同！", "", win::MB_OK}))
     return;
-  }
-  job.SetSource(source);
-  auto target = AskSaveTarget(owner);
-  if (!target) {
-    job.GiveUp();
-    return;
-  }
-  if (*target == source) {
-    // The system's default caption and no icon.
-    platform::Prompts().MessageBox(owner, "另存为的文件名不能同原文件名相同！", "", win::MB_OK);
-    job.GiveUp();
-    return;
-  }
-  job.SetTarget(*target);
   job.Start([&progress](const FileJob& j) {
     progress.ShowProgress();
     // Failures are silent: an existing target, an unwritable folder, a vanished source or a

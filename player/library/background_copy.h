@@ -19,6 +19,19 @@ inline constexpr const char* kPlaybackCaption = "录像回放";
 // Runs the save dialog ("录像文件另存为："): the chosen path, or nullopt when cancelled.
 std::optional<std::string> AskSaveTarget(void* owner);
 
+// A message box's text, caption and style.
+struct Message {
+  const char* text;
+  const char* caption;
+  unsigned type;
+};
+
+// Fills the paths of a job just begun: `source`, then the target chosen in the save dialog.
+// An empty source or a target equal to it (byte for byte) shows its message; then, as after
+// a cancelled dialog, the job is given up and the result is false.
+bool ChooseJobPaths(FileJob& job, void* owner, const std::string& source,
+                    const Message& emptySource, const Message& sameName);
+
 // Button 5011. `source` is the text of edit 5010 (the current pane's file). Refuses while
 // the job is busy, for an empty source and for a target equal to the source; otherwise the
 // worker copies with the kernel's copy, never overwriting an existing file, and reports

@@ -43,25 +43,12 @@ void ClipEditor::MarkEndAndWrite(void* owner, int32_t player, const std::string&
     return;
   }
   if (!job_.Begin()) return;  // only this thread begins jobs, and it found the job idle
-  if (panePath.empty()) {
-    platform::Prompts().MessageBox(owner, "当前录像文件已经为空，请重新指定要剪辑的录像文件   ",
-                                   kPlaybackCaption, win::MB_OK | win::MB_ICONQUESTION);
-    job_.GiveUp();
+  if (!ChooseJobPaths(job_, owner, panePath,
+                      {"当前录像文件已经为空，请重新指定要剪辑的录像文件   ", kPlaybackCaption,
+                       win::MB_OK | win::MB_ICONQUESTION},
+                      {"新剪辑的文件名不能同原文件名相同！", kPlaybackCaption,
+                       win::MB_OK | win::MB_ICONINFORMATION}))
     return;
-  }
-  job_.SetSource(panePath);
-  auto target = AskSaveTarget(owner);
-  if (!target) {
-    job_.GiveUp();
-    return;
-  }
-  if (*target == panePath) {
-    platform::Prompts().MessageBox(owner, "新剪辑的文件名不能同原文件名相同！", kPlaybackCaption,
-                                   win::MB_OK | win::MB_ICONINFORMATION);
-    job_.GiveUp();
-    return;
-  }
-  job_.SetTarget(*target);
   job_.Start([this](const FileJob& j) {
     const uint32_t start = Start(), end = End();
     progress_.ShowProgress();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace pelvora {
 
@@ -17,6 +18,9 @@ struct RecordingRow {
   std::string path;       // full Windows path of the file, never shortened
 
   const std::string& Column(int column) const;
+  std::string& Column(int column) {
+    return const_cast<std::string&>(std::as_const(*this).Column(column));
+  }
   bool operator==(const RecordingRow&) const = default;
 };
 

@@ -7,16 +7,11 @@
 
 namespace {
 
+using library_test::Pattern;
 using testing_support::ReadBytes;
 using testing_support::WriteBytes;
 
 const std::string kSource = "D:\\NexrecFile\\20061213\\05120000.Mp4";
-
-std::string Pattern(size_t n) {
-  std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + i / 977) & 0xFF);
-  return s;
-}
 
 class Copy : public library_test::StoreTest {
  protected:
@@ -30,6 +25,15 @@ class Copy : public library_test::StoreTest {
     std::vector<int> out;
     for (size_t i = 1; i + 1 < events.size(); ++i) out.push_back(std::stoi(events[i]));
     return out;
+  }
+
+  // Starts a copy of `bytes` to C:\copy.mp4 that waits at its start until let go or cancelled.
+  void StartHeldCopy(const std::string& bytes) {
+    WriteSource(bytes);
+    prompts_.QueueFile("C:\\copy.mp4");
+    progress_.Hold(job_);
+    pelvora::StartCopy(job_, progress_, nullptr, kSource);
+    ASSERT_TRUE(progress_.WaitShown());
   }
 
   library_test::ProgressRecorder progress_;
@@ -140,11 +144,7 @@ TEST_F(Copy, ExitGuardAsksWhileBusyAndNoKeepsTheCopyRunning) {
   EXPECT_EQ(prompts_.Count(), 0u);
 
   const std::string bytes = Pattern(3 << 20);
-  WriteSource(bytes);
-  prompts_.QueueFile("C:\\copy.mp4");
-  progress_.Hold(job_);
-  pelvora::StartCopy(job_, progress_, nullptr, kSource);
-  ASSERT_TRUE(progress_.WaitShown());
+  StartHeldCopy(bytes);
 
   prompts_.QueueAnswer(win::IDNO);
   EXPECT_FALSE(pelvora::ConfirmExit(job_, nullptr));
@@ -161,11 +161,7 @@ TEST_F(Copy, ExitGuardAsksWhileBusyAndNoKeepsTheCopyRunning) {
 }
 
 TEST_F(Copy, ExitGuardYesCancelsTheWorkerAndRemovesThePartialTarget) {
-  WriteSource(Pattern(3 << 20));
-  prompts_.QueueFile("C:\\copy.mp4");
-  progress_.Hold(job_);
-  pelvora::StartCopy(job_, progress_, nullptr, kSource);
-  ASSERT_TRUE(progress_.WaitShown());
+  StartHeldCopy(Pattern(3 << 20));
 
   prompts_.QueueAnswer(win::IDYES);
   EXPECT_TRUE(pelvora::ConfirmExit(job_, nullptr));

@@ -10,6 +10,7 @@
 
 namespace {
 
+using library_test::Pattern;
 using platform::ScriptedPromptService;
 using ::testing::ElementsAre;
 using testing_support::ReadBytes;
@@ -33,12 +34,6 @@ constexpr int32_t kPlayer = 3;
 
 const std::string kSource = "C:\\NexrecFile\\20061213\\05120000.Mp4";
 const std::string kTarget = "D:\\clip.mp4";
-
-std::string Pattern(size_t n) {
-  std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
-  return s;
-}
 
 class Clip : public library_test::StoreTest {
  protected:

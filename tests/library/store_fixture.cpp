@@ -36,6 +36,12 @@ std::string StoreTest::LogOf(const std::string& day) const {
   return testing_support::ReadBytes(prefix_.Root() / "SysLogs" / (day + ".log"));
 }
 
+std::string Pattern(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + i / 977) & 0xFF);
+  return s;
+}
+
 std::vector<std::string> PathsOf(const std::vector<pelvora::RecordingRow>& rows) {
   std::vector<std::string> out;
   for (const auto& r : rows) out.push_back(r.path);

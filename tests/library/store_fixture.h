@@ -39,6 +39,9 @@ class StoreTest : public ::testing::Test {
   std::filesystem::path oldDirectory_;
 };
 
+// `n` bytes that differ from one offset to the next, so that a misplaced range shows.
+std::string Pattern(size_t n);
+
 // The paths of rows, in order.
 std::vector<std::string> PathsOf(const std::vector<pelvora::RecordingRow>& rows);
 

@@ -1,0 +1,254 @@
+// The live recorder of a link streaming from dvr-sim: file names from the settable clock,
+// contents compared byte for byte with what dvr-sim sent, rollover, and the failures that
+// the link survives.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstring>
+#include <thread>
+
+#include "platform/clock.h"
+#include "tests/link/link_fixture.h"
+#include "tests/link/player_double.h"
+#include "tests/link/scripted_peer.h"
+
+namespace link_test {
+namespace {
+
+using testing_support::ReadBytes;
+
+class Recorder : public LinkFixture {
+ protected:
+  void SetUp() override {
+    LinkFixture::SetUp();
+    player_double::Reset();
+  }
+  // dvr-sim's channel 1 streaming into the link, at 1 Mbit/s.
+  dvrsim::DvrSim& Stream() {
+    dvrsim::DvrSimOptions options;
+    options.source = [](int channel) { return dvrsim::MakeSyntheticSource(channel, 1000000); };
+    auto& sim = StartSim(options);
+    PointAt(sim.ChannelPort(0));
+    ConnectAndStream();
+    return sim;
+  }
+  std::string File(const std::string& winPath) const { return ReadBytes(Host(winPath)); }
+  bool WaitForFileSize(const std::string& winPath, size_t size) const {
+    return WaitUntil([&] { return File(winPath).size() >= size; });
+  }
+};
+
+TEST_F(Recorder, FileHoldsTheFreshHeaderAndEveryPayloadAfterIt) {
+  const std::string path = "C:\\NexrecFile\\20061213\\01100000.Mp4";
+  auto& sim = Stream();
+  link_->StartRecording();
+  EXPECT_TRUE(link_->IsRecording());
+  ASSERT_TRUE(WaitUntil([&] { return sim.ReceivedCount(0, telvista::MsgHeader) == 1; }));
+  ASSERT_TRUE(WaitForFileSize(path, 1024 + 50 * 1316));
+  // The server ends the connection: the recording stops first, and holds everything the
+  // server sent from the requested header to its MsgDisconnect.
+  sim.SendDisconnect(0);
+  WaitIdle();
+  SentStream sent = StreamAfterHeader(sim, 0, 2);
+  ASSERT_EQ(sent.header.size(), 1024u);
+  ASSERT_GE(sent.datagrams, 50u);
+  const std::string file = File(path);
+  EXPECT_EQ(file.size(), 1024 + sent.payloads.size());
+  EXPECT_TRUE(SameBytes(file, sent.header + sent.payloads));
+  EXPECT_FALSE(link_->IsRecording());
+  EXPECT_EQ(LogLines(),
+            (std::vector<std::string>{
+                "窗口1 连接127.0.0.1",
+                "窗口1 收到127.0.0.1:" + std::to_string(sim.ChannelPort(0)) + " 的视频数据",
+                "窗口1 开始录像",
+                "窗口1 停止录像",
+                "窗口1 服务器已断开",
+            }));
+}
+
+TEST_F(Recorder, NamesTheFileAfterWindowDriveAndStartTime) {
+  // Window 3 at 14:05:09 on 2006-03-07 with MemCurrentDisk 1 records on D:.
+  prefix_.MapDrive('D', platform::DriveType::Fixed);
+  config_.MemCurrentDisk = 1;
+  link_->WindowIndex = 2;
+  config_.Channels[2] = Channel();
+  platform::SetFakeLocalTime(platform::MakeLocalTime(2006, 3, 7, 14, 5, 9));
+  auto& sim = StartSim();
+  std::strcpy(config_.Channels[2].ServerIP, "127.0.0.1");
+  config_.Channels[2].ServerPort = sim.ChannelPort(0);
+  config_.Channels[2].ServerPwd[0] = '\0';
+  ConnectAndStream();
+  link_->StartRecording();
+  link_->StartRecording();  // already recording: nothing
+  const std::string path = "D:\\NexrecFile\\20060307\\03140509.Mp4";
+  ASSERT_TRUE(WaitForFileSize(path, 1024));
+  EXPECT_EQ(CountLines("窗口3 开始录像"), 1u);
+  EXPECT_EQ(sim.ReceivedCount(0, telvista::MsgHeader), 1);
+  link_->StopRecording();
+  link_->StopRecording();  // not recording: nothing
+  EXPECT_EQ(CountLines("窗口3 停止录像"), 1u);
+}
+
+TEST_F(Recorder, NothingStartsOnALinkThatIsNotRunning) {
+  link_->StartRecording();
+  link_->StopRecording();
+  link_->CheckRecordingRollover();
+  EXPECT_FALSE(link_->IsRecording());
+  EXPECT_TRUE(LogLines().empty());
+  EXPECT_FALSE(std::filesystem::exists(Host("C:\\NexrecFile")));
+}
+
+TEST_F(Recorder, TwoStartsWithinOneSecondReplaceTheFile) {
+  const std::string path = "C:\\NexrecFile\\20061213\\01100000.Mp4";
+  auto& sim = Stream();
+  link_->StartRecording();
+  ASSERT_TRUE(WaitForFileSize(path, 1024 + 20 * 1316));
+  link_->StopRecording();
+  const size_t firstSize = File(path).size();
+  link_->StartRecording();  // same second, same name
+  ASSERT_TRUE(WaitUntil([&] { return sim.ReceivedCount(0, telvista::MsgHeader) == 2; }));
+  ASSERT_TRUE(WaitForFileSize(path, 1024 + 1316));
+  link_->StopRecording();
+  // The file now begins with the third header sent and the payloads after it.
+  const std::string file = File(path);
+  SentStream third = StreamAfterHeader(sim, 0, 3);
+  ASSERT_GE(file.size(), 1024u);
+  EXPECT_TRUE(SameBytes(file, third.header + third.payloads.substr(0, file.size() - 1024)));
+  EXPECT_GT(firstSize, 1024u);
+  EXPECT_EQ(CountLines("窗口1 开始录像"), 2u);
+  EXPECT_EQ(CountLines("窗口1 停止录像"), 2u);
+}
+
+TEST_F(Recorder, RollsOverAfterThirtyMinutesIntoTheNextDaysFolder) {
+  platform::SetFakeLocalTime(platform::MakeLocalTime(2006, 12, 31, 23, 50, 0));
+  auto& sim = Stream();
+  link_->StartRecording();
+  const std::string first = "C:\\NexrecFile\\20061231\\01235000.Mp4";
+  ASSERT_TRUE(WaitForFileSize(first, 1024));
+  // 00:19:59 is 29 whole minutes on: nothing yet.
+  platform::AdvanceFakeClock(std::chrono::minutes(29) + std::chrono::seconds(59));
+  link_->CheckRecordingRollover();
+  EXPECT_TRUE(LogLines().empty());  // the new day's log
+  platform::AdvanceFakeClock(std::chrono::seconds(1));
+  link_->CheckRecordingRollover();
+  const std::string second = "C:\\NexrecFile\\20070101\\01002000.Mp4";
+  ASSERT_TRUE(WaitForFileSize(second, 1024 + 1316));
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{"窗口1 停止录像", "窗口1 开始录像"}));
+  EXPECT_EQ(sim.ReceivedCount(0, telvista::MsgHeader), 2);
+  // The first file ended where the second one's header request went out.
+  std::string closed = File(first);
+  SentStream fromFirst = StreamAfterHeader(sim, 0, 2);
+  EXPECT_TRUE(
+      SameBytes(closed, fromFirst.header + fromFirst.payloads.substr(0, closed.size() - 1024)));
+
+  // Seconds do not count: a file started at 00:20:59 rolls at 00:50:00, 29 minutes and one
+  // second later.
+  link_->StopRecording();
+  platform::AdvanceFakeClock(std::chrono::seconds(59));
+  link_->StartRecording();
+  ASSERT_TRUE(WaitForFileSize("C:\\NexrecFile\\20070101\\01002059.Mp4", 1024));
+  platform::AdvanceFakeClock(std::chrono::minutes(29));
+  link_->CheckRecordingRollover();
+  platform::AdvanceFakeClock(std::chrono::seconds(1));
+  link_->CheckRecordingRollover();
+  EXPECT_EQ(CountLines("窗口1 停止录像"), 3u);
+  EXPECT_TRUE(std::filesystem::exists(Host("C:\\NexrecFile\\20070101\\01005000.Mp4")));
+}
+
+TEST_F(Recorder, RolloverOnAnEndedLinkOnlyClosesTheFile) {
+  ScriptedPeer peer;
+  PointAt(peer.Port());
+  ASSERT_TRUE(link_->Connect());
+  ASSERT_FALSE(peer.Receive().empty());
+  ASSERT_TRUE(WaitUntil([&] { return link_->Running.load() == 1; }));
+  link_->StartRecording();
+  // The connection ends before any header: the file stays empty.
+  link_->Disconnect();
+  WaitIdle();
+  EXPECT_EQ(File("C:\\NexrecFile\\20061213\\01100000.Mp4"), "");
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{"窗口1 连接127.0.0.1", "窗口1 开始录像",
+                                                  "窗口1 已断开连接", "窗口1 停止录像"}));
+}
+
+TEST_F(Recorder, AFileThatCannotBeCreatedIsReportedAndTheLinkRuns) {
+  config_.MemCurrentDisk = 5;  // H: is not mapped
+  Stream();
+  link_->StartRecording();
+  EXPECT_TRUE(link_->IsRecording());
+  EXPECT_EQ(LogLines().back(), "窗口1 无法创建录像文件：H:\\NexrecFile\\20061213\\01100000.Mp4");
+  const size_t writes = player_double::StreamWrites();
+  ASSERT_TRUE(WaitUntil([&] { return player_double::StreamWrites() > writes + 20; }));
+  EXPECT_EQ(link_->Streaming.load(), 1);
+  link_->StopRecording();
+  auto lines = LogLines();
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+            (std::vector<std::string>{
+                "窗口1 开始录像", "窗口1 无法创建录像文件：H:\\NexrecFile\\20061213\\01100000.Mp4",
+                "窗口1 停止录像"}));
+}
+
+TEST_F(Recorder, AFailingWriteIsReportedOnceAndTheLinkRuns) {
+  auto& sim = Stream();
+  // Files of this process may not grow past 64 KiB from now on: the recording hits it, the
+  // small log does not.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 64 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  link_->StartRecording();
+  const std::string failed = "窗口1 写入录像文件失败：C:\\NexrecFile\\20061213\\01100000.Mp4";
+  bool reported = WaitForLogLine(failed);
+  const size_t writes = player_double::StreamWrites();
+  bool flowing = WaitUntil([&] { return player_double::StreamWrites() > writes + 50; });
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  ASSERT_TRUE(reported);
+  EXPECT_TRUE(flowing);
+  EXPECT_EQ(CountLines(failed), 1u);
+  EXPECT_EQ(link_->Running.load(), 1);
+  // What the file holds is a whole, unbroken beginning of the recording.
+  const std::string file = File("C:\\NexrecFile\\20061213\\01100000.Mp4");
+  SentStream sent = StreamAfterHeader(sim, 0, 2);
+  EXPECT_LE(file.size(), 64u * 1024);
+  EXPECT_TRUE(SameBytes(file, (sent.header + sent.payloads).substr(0, file.size())));
+  link_->StopRecording();
+  EXPECT_EQ(CountLines("窗口1 停止录像"), 1u);
+}
+
+TEST_F(Recorder, UiStartsAndStopsNeverTearTheFileTheWorkerWrites) {
+  auto& sim = Stream();
+  PaneWindow fullScreen;
+  std::vector<std::string> paths;
+  for (int i = 0; i < 12; ++i) {
+    link_->StartRecording();
+    win::SYSTEMTIME now;
+    win::GetLocalTime(&now);
+    char path[64];
+    std::snprintf(path, sizeof path, "C:\\NexrecFile\\20061213\\01%02d%02d%02d.Mp4", now.wHour,
+                  now.wMinute, now.wSecond);
+    paths.push_back(path);
+    // The UI thread keeps using the link while the worker writes.
+    link_->SetAudio(i % 2);
+    link_->BindPlayerWindow(i % 2 ? &fullScreen : &window_);
+    link_->SendHeartbeat();
+    ASSERT_TRUE(WaitForFileSize(path, 1024 + 1316));
+    link_->StopRecording();
+    platform::AdvanceFakeClock(std::chrono::seconds(1));
+  }
+  // Each file is the header and a contiguous run of the payloads sent after it.
+  for (size_t i = 0; i < paths.size(); ++i) {
+    SCOPED_TRACE(paths[i]);
+    const std::string file = File(paths[i]);
+    SentStream sent = StreamAfterHeader(sim, 0, static_cast<int>(i) + 2);
+    ASSERT_GE(file.size(), 1024u + 1316);
+    EXPECT_TRUE(SameBytes(file, sent.header + sent.payloads.substr(0, file.size() - 1024)));
+  }
+  EXPECT_EQ(CountLines("窗口1 开始录像"), paths.size());
+  EXPECT_EQ(CountLines("窗口1 停止录像"), paths.size());
+}
+
+}  // namespace
+}  // namespace link_test

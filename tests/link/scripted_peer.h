@@ -1,0 +1,38 @@
+// A hand-driven peer on a loopback UDP socket, for the cases a well-behaved server never
+// produces: malformed datagrams, fragments of any size, probes and locate answers on cue.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "control/link/link_datagram.h"
+
+namespace link_test {
+
+class ScriptedPeer {
+ public:
+  ScriptedPeer();
+  ~ScriptedPeer();
+  uint16_t Port() const { return port_; }
+  sockaddr_in Address() const;
+
+  // The next datagram (its bytes), or "" when none arrives in time. Remembers the sender as
+  // the link to answer.
+  std::string Receive(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // The next datagram of `type`, skipping others; false when none arrives in time.
+  bool ReceiveType(int32_t type, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Raw bytes to the link.
+  void Send(const std::string& bytes);
+  // Type, Length and data to the link.
+  void Send(int32_t type, int32_t length, const std::string& data);
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+  sockaddr_in link_{};
+};
+
+}  // namespace link_test
