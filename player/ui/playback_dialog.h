@@ -38,6 +38,7 @@ class WidgetWindow;
 
 namespace pelvora {
 
+class LibraryPanel;
 class SkinButton;
 class SkinSlider;
 
@@ -129,9 +130,8 @@ class PlaybackDialog : public QDialog {
   // The single job of the background copy and the clip writer.
   FileJob& Job() { return fileJob_; }
 
-  // Clip points, byte offsets in the current pane's file.
-  uint32_t clipStart = 0;
-  uint32_t clipEnd = 0;
+  // The recording list, copy and clip (with the clip points).
+  LibraryPanel& Library() { return *library_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -161,6 +161,7 @@ class PlaybackDialog : public QDialog {
   // before the dialog's members go.
   std::unique_ptr<platform::WidgetWindow> window_;
   FileJob fileJob_;
+  std::unique_ptr<LibraryPanel> library_;  // uses fileJob_, goes before it
   QBasicTimer refreshTimer_;
   QImage background_;
 
