@@ -84,8 +84,8 @@ void LibraryPanel::Delete() {
 }
 
 void LibraryPanel::OpenRow(int row) {
-  library_.SetRows(ShownRows());
-  const std::string path = library_.PathOf(row);
+  // The whole path: it is never cut short before it is opened.
+  const std::string path = dialog_.ListText(row, kColumnPath, std::string::npos);
   if (path.empty()) return;
   if (!dialog_.Pane(dialog_.Current()).Open(path)) return;
   dialog_.OnPlay();
