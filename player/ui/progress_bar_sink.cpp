@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QProgressBar>
+#include <algorithm>
 
 namespace pelvora {
 
@@ -13,8 +14,12 @@ void ProgressBarSink::ShowProgress() {
 
 void ProgressBarSink::SetProgress(int percent) {
   if (last_.exchange(percent) == percent) return;
+  // Like the original control, a position outside the range lands on its nearer end (0 %
+  // shows as the range's first step) instead of being ignored.
   QMetaObject::invokeMethod(
-      bar_, [bar = bar_, percent] { bar->setValue(percent); }, Qt::QueuedConnection);
+      bar_,
+      [bar = bar_, percent] { bar->setValue(std::clamp(percent, bar->minimum(), bar->maximum())); },
+      Qt::QueuedConnection);
 }
 
 void ProgressBarSink::HideProgress() {

@@ -155,8 +155,12 @@ TEST_F(LibraryDialogTest, ClipButtonsCutBetweenKeyFramesWithTheBarShownAndHidden
   Click(5029);
   ASSERT_TRUE(WaitUntil([&] { return !dialog_->Job().Busy() && bar.Seen().size() >= 2; }));
   const auto seen = bar.Seen();
+  // Shown, moved once per whole block of the two seconds cut, hidden.
+  ASSERT_GE(seen.size(), 3u);
   EXPECT_EQ(seen.front(), "show");
   EXPECT_EQ(seen.back(), "hide");
+  for (size_t i = 2; i + 1 < seen.size(); ++i)
+    EXPECT_LT(std::stoi(seen[i - 1]), std::stoi(seen[i]));
   EXPECT_TRUE(Bar()->isHidden());
   const std::string bytes = ReadBytes(prefix_.Host(source));
   EXPECT_TRUE(ReadBytes(prefix_.Host(target)) ==
