@@ -19,6 +19,10 @@
 #include "tools/dvr_sim/dvr_sim.h"
 #include "tools/telvista_host/host_window.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 namespace {
 
 using control_test::WaitFor;
@@ -30,6 +34,7 @@ class HostEndToEnd : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (std::getenv("DISPLAY") != nullptr) qputenv("QT_QPA_PLATFORM", "xcb");
+    av_log_set_level(AV_LOG_ERROR);  // no encoder statistics from dvr-sim's sources
   }
 
   void SetUp() override {
@@ -38,6 +43,7 @@ class HostEndToEnd : public ::testing::Test {
     dvrsim::DvrSimOptions o;
     o.basePort = 0;
     o.channels = kWindows;
+    o.password = "579";  // the windows' default password
     o.maxRunTime = std::chrono::seconds(180);
     o.source = dvrsim::PictureSourceFactory(dvrsim::PictureOptions{});
     o.log.keepDatagrams = false;

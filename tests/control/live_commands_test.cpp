@@ -28,6 +28,7 @@ class LiveTest : public ::testing::Test, public ControlFixture {
     dvrsim::DvrSimOptions o;
     o.basePort = 0;
     o.channels = channels;
+    o.password = "579";  // the windows' default password
     o.maxRunTime = std::chrono::seconds(120);
     dvrsim::PictureOptions picture;
     picture.width = 176;
