@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -111,9 +112,11 @@ int main(int argc, char** argv) {
   std::printf("host memory: resident %ld kB at most in the window, peak %ld kB\n", rssMax,
               StatusKb("VmHWM"));
   std::printf("pictures sent by the servers (%.0f fps): %.0f\n", fps, expected);
-  std::printf("pictures that reached the panes: %llu (%.2f %% dropped)\n",
-              static_cast<unsigned long long>(received),
-              expected > 0 ? 100.0 * (expected - received) / expected : 0.0);
+  // The count sent is known to about one picture a pane (the window's edges).
+  const double dropped = std::max(0.0, expected - static_cast<double>(received));
+  std::printf("pictures that reached the panes: %llu, dropped about %.0f (%.2f %%)\n",
+              static_cast<unsigned long long>(received), dropped,
+              expected > 0 ? 100.0 * dropped / expected : 0.0);
   std::printf("pictures painted: %llu\n", static_cast<unsigned long long>(painted));
   std::fflush(stdout);
   QElapsedTimer closing;

@@ -36,8 +36,8 @@ PY
 
 export TELVISTA_PREFIX=$work/prefix
 "$build/tools/installer/telvista-install" --demo-ini >/dev/null
-"$build/tools/dvr_sim/dvr-sim" --channels 16 --base-port 9100 --size "$size" \
-  --bitrate "$bitrate" --run-seconds $((seconds + 120)) >/dev/null 2>&1 &
+"$build/tools/dvr_sim/dvr-sim" --channels 16 --base-port 9100 --password 579 \
+  --size "$size" --bitrate "$bitrate" --run-seconds $((seconds + 120)) >/dev/null 2>&1 &
 sim_pid=$!
 sleep 2
 
