@@ -129,10 +129,6 @@ class PlaybackDialog : public QDialog {
   // The single job of the background copy and the clip writer.
   FileJob& Job() { return fileJob_; }
 
-  // Clip points, byte offsets in the current pane's file.
-  uint32_t clipStart = 0;
-  uint32_t clipEnd = 0;
-
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;

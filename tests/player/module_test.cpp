@@ -23,6 +23,13 @@ namespace {
 
 using PlayerDoModalFn = int (*)(int);
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer holds freed memory in quarantine; its leak check covers this build.
+constexpr bool kResidentSizeTellsLeaks = false;
+#else
+constexpr bool kResidentSizeTellsLeaks = true;
+#endif
+
 long ResidentKb() {
   std::ifstream statm("/proc/self/statm");
   long pages = 0, resident = 0;
@@ -92,11 +99,11 @@ TEST_F(PelvoraModuleTest, LoadRunUnloadTwentyTimes) {
       EXPECT_EQ(RODIVODOD_SetDisplayMode(h, 0, 0), 0) << "player " << h << " left open";
     if (round == 4) residentAfterWarmUp = ResidentKb();
   }
-#if !defined(__SANITIZE_ADDRESS__)
   // Freed memory returns to the allocator, not always to the system: allow some slack, far
   // below what fifteen leaked dialogs with their players would take.
-  EXPECT_LT(ResidentKb() - residentAfterWarmUp, 4 * 1024);
-#endif
+  if (kResidentSizeTellsLeaks) {
+    EXPECT_LT(ResidentKb() - residentAfterWarmUp, 4 * 1024);
+  }
 }
 
 TEST_F(PelvoraModuleTest, CallFromAThreadWithoutTheApplicationFails) {

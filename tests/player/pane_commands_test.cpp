@@ -188,6 +188,26 @@ TEST_F(PaneCommandsTest, SliderReleaseSeeksThereAndPlays) {
   EXPECT_LT(RODIVODOD_FileGetPlayedTime(pane.player()), target + 2000u);
 }
 
+TEST_F(PaneCommandsTest, SingleStepsMoveOneFrameEachWay) {
+  OpenThroughButton(MakeRecording("C:\\rec\\step.Mp4", {.seconds = 10}));
+  const int32_t player = dialog_->Pane(0).player();
+  ASSERT_TRUE(WaitUntil([&] { return RODIVODOD_FileGetPlayedFrame(player) >= 10; }));
+  Click(1001);
+  // The library pauses on its own thread: wait until the frame stands still.
+  uint32_t frame = 0;
+  ASSERT_TRUE(WaitUntil([&] {
+    const uint32_t before = RODIVODOD_FileGetPlayedFrame(player);
+    QTest::qWait(120);
+    frame = RODIVODOD_FileGetPlayedFrame(player);
+    return frame == before;
+  }));
+  Click(1008);
+  EXPECT_TRUE(WaitUntil([&] { return RODIVODOD_FileGetPlayedFrame(player) == frame + 1; }));
+  Click(1012);
+  EXPECT_TRUE(WaitUntil([&] { return RODIVODOD_FileGetPlayedFrame(player) == frame; }));
+  EXPECT_EQ(dialog_->Pane(0).state(), Paused);
+}
+
 TEST_F(PaneCommandsTest, SoundBoxSwitchesOnlyFilesWithSound) {
   OpenThroughButton(MakeRecording("C:\\rec\\mute.Mp4", {.seconds = 10}));
   ASSERT_EQ(RODIVODOD_GetMediaStreamType(dialog_->Pane(0).player()), 1);
