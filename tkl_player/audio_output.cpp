@@ -1,11 +1,20 @@
 #include "tkl_player/audio_output.h"
 
+#include <vector>
+
+#include "tkl_player/alsa_sink.h"
 #include "tkl_player/av_ptr.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
 
 namespace tkl {
 
 class AudioOutput::Impl {
  public:
+  explicit Impl(const std::string& device) : sink_(device) {}
+
   bool Open(const common::StreamInfo& info) {
     const AVCodecID id =
         info.audioCodec == common::AudioCodec::kAac ? AV_CODEC_ID_AAC : AV_CODEC_ID_MP2;
@@ -19,8 +28,9 @@ class AudioOutput::Impl {
     return avcodec_open2(ctx_.get(), codec, nullptr) == 0;
   }
 
-  // Splits the unit into codec frames and decodes them; returns the samples decoded.
-  uint64_t Decode(const EsUnit& unit) {
+  // Splits the unit into codec frames, decodes them and plays them when `play` is set.
+  // Returns the samples decoded and adds the samples the device took to `played`.
+  uint64_t Decode(const EsUnit& unit, bool play, uint64_t& played) {
     uint64_t samples = 0;
     const uint8_t* data = unit.data.data();
     int left = static_cast<int>(unit.data.size());
@@ -38,6 +48,7 @@ class AudioOutput::Impl {
       if (avcodec_send_packet(ctx_.get(), pkt_.get()) < 0) continue;
       while (avcodec_receive_frame(ctx_.get(), frame_.get()) == 0) {
         samples += static_cast<uint64_t>(frame_->nb_samples);
+        if (play) played += Play(frame_.get());
         av_frame_unref(frame_.get());
       }
     }
@@ -46,31 +57,74 @@ class AudioOutput::Impl {
 
   void Reset() {
     if (ctx_) avcodec_flush_buffers(ctx_.get());
+    sink_.Drop();
   }
 
  private:
+  // Converts to 16-bit interleaved at the stream's own rate and layout and writes it.
+  uint64_t Play(const AVFrame* f) {
+    const int channels = f->ch_layout.nb_channels;
+    if (channels < 1 || channels > 2 || f->sample_rate <= 0) return 0;
+    if (!swr_ || rate_ != f->sample_rate || channels_ != channels || format_ != f->format) {
+      SwrContext* s = nullptr;
+      AVChannelLayout layout = f->ch_layout;  // this FFmpeg takes non-const layouts
+      if (swr_alloc_set_opts2(&s, &layout, AV_SAMPLE_FMT_S16, f->sample_rate, &layout,
+                              static_cast<AVSampleFormat>(f->format), f->sample_rate, 0,
+                              nullptr) < 0 ||
+          swr_init(s) < 0) {
+        swr_free(&s);
+        return 0;
+      }
+      swr_.reset(s);
+      rate_ = f->sample_rate;
+      channels_ = channels;
+      format_ = f->format;
+    }
+    if (!sink_.Open(rate_, channels_)) return 0;
+    buffer_.resize(static_cast<size_t>(f->nb_samples) * static_cast<size_t>(channels));
+    uint8_t* out[1] = {reinterpret_cast<uint8_t*>(buffer_.data())};
+    const int n = swr_convert(swr_.get(), out, f->nb_samples,
+                              const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+    if (n <= 0) return 0;
+    return static_cast<uint64_t>(sink_.Write(buffer_.data(), n));
+  }
+
+  AlsaSink sink_;
   ParserPtr parser_;
   CodecPtr ctx_;
   PacketPtr pkt_;
   FramePtr frame_;
+  SwrPtr swr_;
+  int rate_ = 0, channels_ = 0, format_ = -1;
+  std::vector<int16_t> buffer_;
 };
 
-AudioOutput::AudioOutput() = default;
+AudioOutput::AudioOutput(std::string device) : device_(std::move(device)) {}
 AudioOutput::~AudioOutput() = default;
 
 void AudioOutput::Configure(const common::StreamInfo& info) {
   std::lock_guard lock(mu_);
   impl_.reset();
+  wasAudible_ = false;
   if (!info.HasAudio()) return;
-  auto impl = std::make_unique<Impl>();
+  auto impl = std::make_unique<Impl>(device_);
   if (impl->Open(info)) impl_ = std::move(impl);
 }
 
 void AudioOutput::Submit(const EsUnit& unit, bool audible) {
   std::lock_guard lock(mu_);
   if (!impl_) return;
-  samples_.fetch_add(impl_->Decode(unit));
-  (void)audible;
+  const bool play = audible && enabled_.load();
+  if (!play) {
+    // Skipped units break the decoder's continuity; it starts fresh when sound resumes.
+    if (wasAudible_) impl_->Reset();
+    wasAudible_ = false;
+    return;
+  }
+  wasAudible_ = true;
+  uint64_t played = 0;
+  decoded_.fetch_add(impl_->Decode(unit, true, played));
+  played_.fetch_add(played);
 }
 
 void AudioOutput::Reset() {

@@ -67,7 +67,6 @@ bool Player::FileClose() {
 
 bool Player::Play() {
   std::lock_guard lock(mu_);
-  playing_ = true;
   if (stream_) stream_->SetPlaying(true);
   if (file_) file_->Play();
   return stream_ || file_;
@@ -75,7 +74,6 @@ bool Player::Play() {
 
 bool Player::Pause() {
   std::lock_guard lock(mu_);
-  playing_ = false;
   if (stream_) stream_->SetPlaying(false);
   if (file_) file_->Pause();
   return stream_ || file_;
@@ -113,7 +111,6 @@ void Player::CloseLocked() {
   stream_.reset();
   file_.reset();
   info_.reset();
-  playing_ = false;
   if (had) video_.Clear();
 }
 

@@ -64,7 +64,6 @@ class Player {
   std::unique_ptr<FileSession> file_;
   std::optional<common::StreamInfo> info_;
   bool dataDriven_ = true;
-  bool playing_ = false;
   float speed_ = 1.0f;
   platform::Window* notifyWindow_ = nullptr;
   uint32_t notifyMessage_ = 0;

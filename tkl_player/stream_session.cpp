@@ -13,10 +13,11 @@ constexpr auto kPacingSlack = std::chrono::seconds(2);
 
 StreamSession::StreamSession(const common::StreamInfo& info, VideoOutput& video, AudioOutput& audio,
                              size_t queueBytes)
-    : info_(info), video_(video), audio_(audio), queueCap_(queueBytes), demux_([this](EsUnit&& u) {
-        units_.push_back(std::move(u));
-      }) {
-  decoder_.Open(1);
+    : info_(info),
+      video_(video),
+      audio_(audio),
+      queueCap_(queueBytes),
+      decoder_(audio, [this](AVFrame* f, int64_t pts) { OnFrame(f, pts); }) {
   audio_.Configure(info_);
   thread_ = std::thread([this] { Run(); });
 }
@@ -65,6 +66,11 @@ StreamStats StreamSession::Stats() const {
   return s;
 }
 
+size_t StreamSession::QueuedBytes() const {
+  std::lock_guard lock(mu_);
+  return queuedBytes_;
+}
+
 void StreamSession::Run() {
   std::unique_lock lock(mu_);
   while (true) {
@@ -75,44 +81,14 @@ void StreamSession::Run() {
     queuedBytes_ -= chunk.bytes.size();
     lock.unlock();
 
-    if (chunk.gapBefore) {
-      demux_.Gap();
-      waitForKey_ = true;
-    }
-    demux_.Feed(chunk.bytes.data(), chunk.bytes.size());
-    for (EsUnit& u : units_) OnUnit(std::move(u));
-    units_.clear();
-
+    decoder_.Feed(chunk.bytes.data(), chunk.bytes.size(), chunk.gapBefore, playing_.load());
     lock.lock();
+    stats_.unitsSkipped = decoder_.UnitsSkipped();
+    stats_.framesDecoded = decoder_.FramesDecoded();
   }
 }
 
-void StreamSession::OnUnit(EsUnit&& unit) {
-  if (unit.kind == EsUnit::Kind::kAudio) {
-    if (unit.afterLoss) audio_.Reset();
-    audio_.Submit(unit, playing_.load());
-    return;
-  }
-  if (unit.afterLoss) waitForKey_ = true;
-  if (waitForKey_ && !unit.key) {
-    std::lock_guard lock(mu_);
-    ++stats_.unitsSkipped;
-    return;
-  }
-  if (waitForKey_) {
-    waitForKey_ = false;
-    decoder_.Reset();
-  }
-  decoder_.Decode(unit.data.data(), unit.data.size(), unit.pts, [this](AVFrame* f) { OnFrame(f); });
-}
-
-void StreamSession::OnFrame(AVFrame* frame) {
-  {
-    std::lock_guard lock(mu_);
-    ++stats_.framesDecoded;
-  }
-  int64_t pts = frame->pts != AV_NOPTS_VALUE ? frame->pts : frame->best_effort_timestamp;
-  pts = pts == AV_NOPTS_VALUE ? kNoPts : unwrap_(pts);
+void StreamSession::OnFrame(AVFrame* frame, int64_t pts) {
   if (!playing_.load()) {
     anchored_ = false;
     return;

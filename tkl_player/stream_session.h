@@ -14,9 +14,7 @@
 
 #include "common/stream_header.h"
 #include "tkl_player/audio_output.h"
-#include "tkl_player/pts_unwrapper.h"
-#include "tkl_player/ts_demuxer.h"
-#include "tkl_player/video_decoder.h"
+#include "tkl_player/stream_decoder.h"
 #include "tkl_player/video_output.h"
 
 namespace tkl {
@@ -48,6 +46,7 @@ class StreamSession {
   // Frames are shown only while playing; the stream is consumed either way.
   void SetPlaying(bool on);
   StreamStats Stats() const;
+  size_t QueuedBytes() const;
 
  private:
   struct Chunk {
@@ -56,8 +55,7 @@ class StreamSession {
   };
 
   void Run();
-  void OnUnit(EsUnit&& unit);
-  void OnFrame(AVFrame* frame);
+  void OnFrame(AVFrame* frame, int64_t pts);
   void WaitUntilDue(int64_t pts90k);
 
   const common::StreamInfo info_;
@@ -77,14 +75,10 @@ class StreamSession {
   std::atomic<bool> playing_{false};
 
   // Decode thread only.
-  bool waitForKey_ = true;
+  StreamDecoder decoder_;
   bool anchored_ = false;
   int64_t anchorPts_ = 0;
   std::chrono::steady_clock::time_point anchorWall_;
-  TsDemuxer demux_;
-  VideoDecoder decoder_;
-  std::vector<EsUnit> units_;
-  PtsUnwrapper unwrap_;
 
   std::thread thread_;
 };

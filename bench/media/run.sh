@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Media library benchmarks, each beside the ffmpeg command on the same input in the same run:
+#  (a) file-mode decoding of a 60 s D1 recording (704x576, 25 fps, 2 Mbit/s H.264) as fast as
+#      possible into a 352x288 headless window, against
+#      ffmpeg -threads 1 -i same.ts -vf scale=352:288 -f null -
+#  (b) 16 live D1 streams at real-time rate into 16 headless 176x144 windows for 30 s: CPU
+#      used and frames dropped, against 16 ffmpeg processes decoding the same streams at
+#      their native rate (-re) and scaling to 176x144.
+# Usage: bench/media/run.sh [build folder, default build]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build}
+ninja -C "$build" tkl-mkmedia media_file_decode_bench media_live_streams_bench >/dev/null
+mk="$build/tools/mediasource/tkl-mkmedia"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# CPU seconds (user + system) of a command and its children.
+cpu_of() {
+  local t0 t1 me=$BASHPID
+  t0=$(awk '{print $14+$15+$16+$17}' /proc/$me/stat)
+  "$@"
+  t1=$(awk '{print $14+$15+$16+$17}' /proc/$me/stat)
+  echo "$t0 $t1" | awk -v hz="$(getconf CLK_TCK)" '{printf "%.2f", ($2-$1)/hz}'
+}
+
+echo "== making media in $work"
+"$mk" -o "$work/d1_60s.mp4" -s 60 --size 704x576 --bitrate 2000 --gop 50
+tail -c +1025 "$work/d1_60s.mp4" > "$work/d1_60s.ts"
+for ch in $(seq 1 16); do
+  "$mk" -o "$work/live_$ch.mp4" -s 31 --size 704x576 --bitrate 2000 --gop 50 --channel "$ch" &
+  (( ch % 2 == 0 )) && wait
+done
+wait
+for ch in $(seq 1 16); do tail -c +1025 "$work/live_$ch.mp4" > "$work/live_$ch.ts"; done
+
+echo "== (a) 60 s D1 file decode into 352x288 (best of 3 runs each, alternating)"
+best() { printf '%s\n' "$@" | sort -g | head -n1; }
+our_walls=() ff_walls=() our_cpus=() ff_cpus=()
+for run in 1 2 3; do
+  ours=$("$build/bench/media/media_file_decode_bench" "$work/d1_60s.mp4")
+  echo "TKL_Player: $ours"
+  our_walls+=("$(echo "$ours" | sed -n 's/.*wall=\([0-9.]*\).*/\1/p')")
+  our_cpus+=("$(echo "$ours" | sed -n 's/.*cpu=\([0-9.]*\).*/\1/p')")
+  start=$(date +%s.%N)
+  cpu=$(cpu_of ffmpeg -hide_banner -loglevel error -threads 1 -i "$work/d1_60s.ts" \
+    -vf scale=352:288 -f null -)
+  end=$(date +%s.%N)
+  ff_walls+=("$(echo "$start $end" | awk '{printf "%.3f", $2-$1}')")
+  ff_cpus+=("$cpu")
+  echo "ffmpeg:     wall=${ff_walls[-1]} cpu=$cpu"
+done
+echo "$(best "${our_walls[@]}") $(best "${ff_walls[@]}") $(best "${our_cpus[@]}") $(best "${ff_cpus[@]}")" |
+  awk '{printf "(a) best wall: TKL_Player %.3f s, ffmpeg %.3f s; time ratio = %.2f (goal <= 1.2); CPU ratio = %.2f\n", $1, $2, $1/$2, $3/$4}'
+
+echo "== (b) 16 live D1 streams, real time, 30 s, into 176x144"
+ours=$("$build/bench/media/media_live_streams_bench" 30 "$work"/live_{1..16}.mp4)
+echo "TKL_Player: $ours"
+run_ffmpeg16() {
+  for ch in $(seq 1 16); do
+    ffmpeg -hide_banner -loglevel error -threads 1 -re -t 30 -i "$work/live_$ch.ts" \
+      -vf scale=176:144 -f null - &
+  done
+  wait
+}
+ff_cpu=$(cpu_of run_ffmpeg16)
+echo "ffmpeg x16: cpu=$ff_cpu"
+our_cpu=$(echo "$ours" | sed -n 's/.*cpu=\([0-9.]*\).*/\1/p')
+echo "$our_cpu $ff_cpu" | awk '{printf "(b) CPU ratio TKL_Player / ffmpeg = %.2f (goal <= 1.3)\n", $1/$2}'
+echo "$ours" | sed -n 's/.*dropped=\([0-9]*\).*/(b) frames dropped: \1 (goal 0)/p'

@@ -1,0 +1,4 @@
+# The stream path of the media library: random bytes after a valid stream header.
+telvista_add_fuzzer(media_stream_fuzz
+  SOURCES ${PROJECT_SOURCE_DIR}/tests/media/stream_fuzz.cpp
+  LIBS tkl_player_core telvista_platform)

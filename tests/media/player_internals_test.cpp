@@ -1,0 +1,92 @@
+// Parts of the player below the C interface: the sound path and the stream queue's limit.
+#include <gtest/gtest.h>
+
+#include "platform/headless_window.h"
+#include "tests/media/media_files.h"
+#include "tests/media/shared_media.h"
+#include "tkl_player/audio_output.h"
+#include "tkl_player/stream_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<tkl::EsUnit> AudioUnits(const std::filesystem::path& path) {
+  const auto bytes = media_test::ReadFile(path);
+  std::vector<tkl::EsUnit> units;
+  tkl::TsDemuxer d([&](tkl::EsUnit&& u) {
+    if (u.kind == tkl::EsUnit::Kind::kAudio) units.push_back(std::move(u));
+  });
+  d.Feed(bytes.data() + 1024, bytes.size() - 1024);
+  d.Flush();
+  return units;
+}
+
+TEST(AudioOutput, DecodesAndPlaysOnlyWhenEnabledAndAudible) {
+  // ALSA's "null" device takes everything, so the whole path runs without a sound card.
+  for (const auto& path : {media_test::Media().aac, media_test::Media().mp2}) {
+    SCOPED_TRACE(path);
+    const auto units = AudioUnits(path);
+    ASSERT_FALSE(units.empty());
+    const auto bytes = media_test::ReadFile(path);
+    const auto info = common::ParseStreamHeader(bytes.data(), bytes.size());
+    ASSERT_TRUE(info);
+
+    tkl::AudioOutput out("null");
+    out.Configure(*info);
+    for (const auto& u : units) out.Submit(u, true);
+    EXPECT_EQ(out.SamplesDecoded(), 0u) << "sound is off until enabled";
+    out.SetEnabled(true);
+    for (const auto& u : units) out.Submit(u, false);
+    EXPECT_EQ(out.SamplesDecoded(), 0u) << "not audible: paused or not at normal speed";
+    for (const auto& u : units) out.Submit(u, true);
+    // Two seconds of a 16 kHz tone, give or take the codec's frames at the ends.
+    EXPECT_NEAR(static_cast<double>(out.SamplesDecoded()), 32000, 2500);
+    EXPECT_GT(out.SamplesPlayed(), 0u);
+  }
+}
+
+TEST(AudioOutput, AMissingDeviceConsumesTheSoundSilently) {
+  const auto bytes = media_test::ReadFile(media_test::Media().aac);
+  tkl::AudioOutput out("no_such_alsa_device");
+  out.Configure(*common::ParseStreamHeader(bytes.data(), bytes.size()));
+  out.SetEnabled(true);
+  for (const auto& u : AudioUnits(media_test::Media().aac)) out.Submit(u, true);
+  EXPECT_GT(out.SamplesDecoded(), 30000u);
+  EXPECT_EQ(out.SamplesPlayed(), 0u);
+}
+
+TEST(StreamQueue, DropsWhatDoesNotFitCountsItAndResumesAtAKeyFrame) {
+  const auto bytes = media_test::ReadFile(media_test::Media().video);
+  const auto info = common::ParseStreamHeader(bytes.data(), bytes.size());
+  platform::HeadlessWindow w(88, 72);
+  tkl::VideoOutput video;
+  video.SetWindow(&w);
+  tkl::AudioOutput audio("null");
+  constexpr size_t kCap = 64 * 1024;
+  tkl::StreamSession s(*info, video, audio, kCap);
+  s.SetPlaying(true);
+  // The first second, then a piece larger than the whole queue, then the rest.
+  const size_t oneSecond = (bytes.size() - 1024) / 4;
+  const uint8_t* body = bytes.data() + 1024;
+  for (size_t at = 0; at < oneSecond; at += 1316)
+    ASSERT_TRUE(s.Write(body + at, std::min<size_t>(1316, oneSecond - at)));
+  EXPECT_FALSE(s.Write(body + oneSecond, kCap + 1));
+  for (size_t at = oneSecond + kCap + 1; at < bytes.size() - 1024; at += 1316) {
+    const size_t n = std::min<size_t>(1316, bytes.size() - 1024 - at);
+    // A full queue refuses and counts a loss; here every further piece must arrive, so the
+    // test waits for room first (a network thread would not).
+    for (int i = 0; i < 5000 && s.QueuedBytes() + n > kCap; ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(s.Write(body + at, n));
+  }
+  // Frames 75 to 98 follow the key frame at 3 s (99 waits for a successor).
+  ASSERT_TRUE(w.WaitForFrames(24 + 20, 20s));
+  const tkl::StreamStats st = s.Stats();
+  EXPECT_EQ(st.chunksDropped, 1u);
+  EXPECT_GE(st.bytesDropped, kCap + 1);
+  EXPECT_GT(st.unitsSkipped, 0u) << "the rest of the broken group waits for a key frame";
+  // What the first second left in the queue decodes; the group cut by the loss does not.
+  EXPECT_LE(st.framesShown, 99u - 25u);
+}
+
+}  // namespace
