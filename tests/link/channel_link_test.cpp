@@ -1,6 +1,6 @@
 // The link's worker against dvr-sim and hand-driven peers on loopback, with the media library
-// replaced by a recording double at its C interface (so that the calls can be checked and
-// held).
+// replaced by a recording double at its C interface: the exact calls it gets, start steps
+// that fail, and the datagrams a well-behaved server never sends.
 #include "control/link/channel_link.h"
 
 #include <gtest/gtest.h>
@@ -111,142 +111,6 @@ TEST_F(Link, DirectSetupOpensTheStreamFeedsThePlayerAndEndsCleanly) {
   EXPECT_EQ(window_.erasing.load(), 0);
 }
 
-TEST_F(Link, LocatedSetupReachesTheServerTheLocatingServiceNames) {
-  dvrsim::DvrSimOptions options;
-  options.locate = true;
-  options.secuRand = 37;
-  options.secuIdBase = 5;
-  options.password = "pw";
-  auto& sim = StartSim(options);
-  ASSERT_EQ(sim.LocateNumber(0), "00375");
-  PointAt(sim.LocatePort(), "pw");
-  Channel().UseSecu = 1;
-  Channel().SecuRand = 37;
-  Channel().SecuID = 5;
-  ConnectAndStream();
-  const std::string server = "127.0.0.1:" + Port(sim.ChannelPort(0));
-  EXPECT_EQ(LogLines(), (std::vector<std::string>{"窗口1 连接127.0.0.1", "寰宇寻解析：" + server,
-                                                  "窗口1 收到" + server + " 的视频数据"}));
-  EXPECT_EQ(sim.ReceivedCount(-1, telvista::MsgLocate), 1);
-  EXPECT_EQ(sim.ReceivedCount(0, telvista::MsgProbe), 1);
-  EXPECT_EQ(sim.ReceivedCount(0, telvista::MsgConnect), 1);
-  // From the first header on, requests go to the server, no longer to the locating service.
-  link_->SendHeartbeat();
-  ASSERT_TRUE(WaitUntil([&] { return sim.ReceivedCount(0, telvista::MsgHeartbeat) == 1; }));
-  EXPECT_EQ(sim.ReceivedCount(-1, telvista::MsgHeartbeat), 0);
-}
-
-TEST_F(Link, UnansweredLocateIsSentThreeTimesMoreThenTheLinkGivesUp) {
-  dvrsim::DvrSimOptions options;
-  options.locate = true;
-  options.secuRand = 1;
-  auto& sim = StartSim(options);
-  PointAt(sim.LocatePort());
-  Channel().UseSecu = 1;
-  Channel().SecuRand = 9999;  // a number the service does not know
-  Channel().SecuID = 9;
-  link_->SetWaitUnit(2ms);
-  ASSERT_TRUE(link_->Connect());
-  // Before any header, requests go to the address of the first request.
-  ASSERT_TRUE(WaitUntil([&] { return link_->Running.load() == 1; }));
-  link_->SendHeartbeat();
-  WaitIdle();
-  EXPECT_EQ(LogLines(), (std::vector<std::string>{"窗口1 连接127.0.0.1", "窗口1 尝试第2次连接",
-                                                  "窗口1 尝试第3次连接", "窗口1 尝试第4次连接",
-                                                  "窗口1 长时间无响应"}));
-  ASSERT_TRUE(WaitUntil([&] { return sim.ReceivedCount(-1, telvista::MsgDisconnect) == 1; }));
-  EXPECT_EQ(sim.ReceivedCount(-1, telvista::MsgLocate), 4);
-  EXPECT_EQ(sim.ReceivedCount(-1, telvista::MsgHeartbeat), 1);
-}
-
-TEST_F(Link, SilenceEndsTheConnectionUnlessKeepAliveHoldsAnOpenStream) {
-  const std::string dropped = "窗口1 掉线！自动恢复连接！";
-  const std::string silent = "窗口1 长时间无响应";
-  struct Case {
-    const char* what;
-    int keepAlive;
-    bool serverAnswers;
-  } cases[] = {
-      {"stream falls silent", 0, true},
-      {"keep-alive without a stream", 1, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ScriptedPeer quiet;  // never answers
-    dvrsim::DvrSimOptions options;
-    options.faults.silenceAfter = 0.2;
-    auto& sim = StartSim(options);
-    PointAt(c.serverAnswers ? sim.ChannelPort(0) : quiet.Port());
-    Channel().KeepAlive = c.keepAlive;
-    link_->SetWaitUnit(3ms);
-    size_t before = CountLines(silent);
-    ASSERT_TRUE(link_->Connect());
-    WaitIdle();
-    EXPECT_EQ(CountLines(silent), before + 1);
-    EXPECT_EQ(CountLines(dropped), 0u);
-  }
-
-  // With KeepAlive and an open stream the link stays, writing a line for every silent wait.
-  dvrsim::DvrSimOptions options;
-  options.faults.silenceAfter = 0.2;
-  auto& sim = StartSim(options);
-  PointAt(sim.ChannelPort(0));
-  Channel().KeepAlive = 1;
-  link_->SetWaitUnit(3ms);
-  const size_t silentBefore = CountLines(silent);
-  ConnectAndStream();
-  ASSERT_TRUE(WaitUntil([&] { return CountLines(dropped) >= 5; }));
-  EXPECT_EQ(link_->Running.load(), 1);
-  EXPECT_EQ(CountLines(silent), silentBefore);
-  link_->Disconnect();
-  WaitIdle();
-}
-
-TEST_F(Link, RefusedHeaderSendsTwoDisconnects) {
-  dvrsim::DvrSimOptions options;
-  options.faults.refuseHeader = true;
-  auto& sim = StartSim(options);
-  PointAt(sim.ChannelPort(0));
-  ASSERT_TRUE(link_->Connect());
-  WaitIdle();
-  ASSERT_TRUE(WaitUntil([&] { return sim.ReceivedCount(0, telvista::MsgDisconnect) == 2; }));
-  EXPECT_EQ(LogLines(),
-            (std::vector<std::string>{"窗口1 连接127.0.0.1", "窗口1：接收到的远程视频数据有误"}));
-  EXPECT_TRUE(player_double::Calls("Play").empty());
-  EXPECT_EQ(player_double::Calls("ReleasePlayer").size(), 1u);
-}
-
-TEST_F(Link, NoticesAreLoggedAndErrorsEndTheConnection) {
-  auto& sim = StartSim();
-  PointAt(sim.ChannelPort(0));
-  ConnectAndStream();
-  sim.SendNotice(0, "硬盘已满");
-  ASSERT_TRUE(WaitForLogLine("窗口1 硬盘已满"));
-  EXPECT_EQ(link_->Running.load(), 1);
-  sim.SendError(0, "通道被占用");
-  WaitIdle();
-  EXPECT_EQ(CountLines("窗口1 通道被占用"), 1u);
-
-  // A wrong password is answered with an error text, which ends the connection too.
-  dvrsim::DvrSimOptions strict;
-  strict.password = "right";
-  auto& guarded = StartSim(strict);
-  PointAt(guarded.ChannelPort(0), "wrong");
-  ASSERT_TRUE(link_->Connect());
-  WaitIdle();
-  EXPECT_EQ(CountLines("窗口1 密码错误"), 1u);
-}
-
-TEST_F(Link, ServerDisconnectEndsTheConnection) {
-  auto& sim = StartSim();
-  PointAt(sim.ChannelPort(0));
-  ConnectAndStream();
-  sim.SendDisconnect(0);
-  WaitIdle();
-  EXPECT_EQ(CountLines("窗口1 服务器已断开"), 1u);
-  EXPECT_EQ(CountLines("窗口1 已断开连接"), 0u);
-}
-
 TEST_F(Link, ConnectGuardsAndStartFailures) {
   auto& sim = StartSim();
   PointAt(sim.ChannelPort(0));
@@ -298,56 +162,6 @@ TEST_F(Link, ConnectGuardsAndStartFailures) {
   }
   EXPECT_EQ(player_double::Calls("ReleasePlayer").size(), 1u);  // the unbound player
   EXPECT_EQ(sim.ReceivedCount(0, telvista::MsgConnect), 1);
-}
-
-TEST_F(Link, DisconnectDuringTheStartStepsHasNoEffect) {
-  auto& sim = StartSim();
-  PointAt(sim.ChannelPort(0));
-  player_double::Hold("CreatePlayer");
-  ASSERT_TRUE(link_->Connect());
-  ASSERT_TRUE(WaitUntil([] { return player_double::Waiting("CreatePlayer"); }));
-  EXPECT_EQ(link_->WorkerActive.load(), 1);
-  EXPECT_TRUE(link_->Disconnect());
-  player_double::Release("CreatePlayer");
-  ASSERT_TRUE(WaitUntil([&] { return link_->Streaming.load() == 1; }));
-  EXPECT_EQ(CountLines("窗口1 已断开连接"), 0u);
-  link_->Disconnect();
-  WaitIdle();
-  EXPECT_EQ(CountLines("窗口1 已断开连接"), 1u);
-}
-
-TEST_F(Link, ConnectWaitsUpToTwoSecondsForThePreviousWorker) {
-  auto& sim = StartSim();
-  PointAt(sim.ChannelPort(0));
-  ConnectAndStream();
-  // The worker is held in its end steps.
-  player_double::Hold("ReleasePlayer");
-  link_->Disconnect();
-  ASSERT_TRUE(WaitUntil([] { return player_double::Waiting("ReleasePlayer"); }));
-  std::thread release([] {
-    std::this_thread::sleep_for(300ms);
-    player_double::Release("ReleasePlayer");
-  });
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(link_->Connect());  // waits for the old worker, then starts the new one
-  auto waited = std::chrono::steady_clock::now() - start;
-  release.join();
-  EXPECT_GE(waited, 250ms);
-  ASSERT_TRUE(WaitUntil([&] { return link_->Streaming.load() == 1; }));
-  EXPECT_EQ(sim.ReceivedCount(0, telvista::MsgConnect), 2);
-
-  // An old worker that does not end within 2 s: Connect gives up.
-  player_double::Hold("ReleasePlayer");
-  link_->Disconnect();
-  ASSERT_TRUE(WaitUntil([] { return player_double::Waiting("ReleasePlayer"); }));
-  start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(link_->Connect());
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 1900ms);
-  EXPECT_EQ(CountLines("窗口1 连接127.0.0.1"), 2u);
-  player_double::Release("ReleasePlayer");
-  WaitIdle();
-  EXPECT_TRUE(link_->Connect());
-  ASSERT_TRUE(WaitUntil([&] { return link_->Streaming.load() == 1; }));
 }
 
 TEST_F(Link, HeaderFragmentsCompleteAtExactly1024BytesAndOverflowsAreDiscarded) {

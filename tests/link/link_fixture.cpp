@@ -40,6 +40,15 @@ void LinkFixture::TearDown() {
   telvista::SetLiveSettings(nullptr);
 }
 
+dvrsim::DvrSimOptions LinkFixture::PictureSim() {
+  dvrsim::PictureOptions picture;
+  picture.width = 176;
+  picture.height = 144;
+  dvrsim::DvrSimOptions options;
+  options.source = dvrsim::PictureSourceFactory(picture);
+  return options;
+}
+
 dvrsim::DvrSim& LinkFixture::StartSim(dvrsim::DvrSimOptions options) {
   options.basePort = 0;
   if (options.locate) options.locatePort = 0;

@@ -44,6 +44,8 @@ class LinkFixture : public ::testing::Test {
   void TearDown() override;
 
   telvista::ChannelConfig& Channel() { return config_.Channels[0]; }
+  // dvr-sim options serving the media source's test picture (176 x 144, 25 fps).
+  static dvrsim::DvrSimOptions PictureSim();
   // Starts dvr-sim on free loopback ports (one channel unless options say otherwise).
   dvrsim::DvrSim& StartSim(dvrsim::DvrSimOptions options = {});
   // The window's settings for a direct connection to 127.0.0.1:port.

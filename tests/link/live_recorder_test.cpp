@@ -1,58 +1,84 @@
-// The live recorder of a link streaming from dvr-sim: file names from the settable clock,
-// contents compared byte for byte with what dvr-sim sent, rollover, and the failures that
-// the link survives.
+// The live recorder of a link streaming dvr-sim's test picture into the real media library:
+// file names from the settable clock, contents compared byte for byte with what dvr-sim
+// sent, playback of a recording, rollover, and the failures that the link survives.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cctype>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/headless_window.h"
 #include "tests/link/link_fixture.h"
-#include "tests/link/player_double.h"
 #include "tests/link/scripted_peer.h"
+#include "tkl_player/TKL_Player.h"
 
 namespace link_test {
 namespace {
 
 using testing_support::ReadBytes;
 
+// ffprobe's count of the video frames of a recording (the transport stream after the
+// 1024-byte header), -1 when it cannot say.
+int ProbeFrames(const std::string& recording, const std::filesystem::path& scratch) {
+  testing_support::WriteBytes(scratch, recording.substr(1024));
+  std::string command =
+      "ffprobe -v error -select_streams v:0 -count_frames -show_entries "
+      "stream=nb_read_frames -of default=nw=1:nk=1 '" +
+      scratch.string() + "'";
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[256];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out.empty() || !std::isdigit(static_cast<unsigned char>(out[0])) ? -1 : std::stoi(out);
+}
+
 class Recorder : public LinkFixture {
  protected:
   void SetUp() override {
     LinkFixture::SetUp();
-    player_double::Reset();
+    link_->VideoWindow = &pane_;
   }
-  // dvr-sim's channel 1 streaming into the link, at 1 Mbit/s.
+  // dvr-sim's channel 1 streaming the test picture into the link. A picture in the pane
+  // means the worker is past the first header, which a file opened earlier would get.
   dvrsim::DvrSim& Stream() {
-    dvrsim::DvrSimOptions options;
-    options.source = [](int channel) { return dvrsim::MakeSyntheticSource(channel, 1000000); };
-    auto& sim = StartSim(options);
+    auto& sim = StartSim(PictureSim());
     PointAt(sim.ChannelPort(0));
     ConnectAndStream();
+    EXPECT_TRUE(WaitForMorePictures(1));
     return sim;
   }
   std::string File(const std::string& winPath) const { return ReadBytes(Host(winPath)); }
+  bool WaitForMorePictures(uint64_t more) {
+    return pane_.WaitForFrames(pane_.FrameCount() + more, 10s);
+  }
+
+  platform::HeadlessWindow pane_{176, 144};
   bool WaitForFileSize(const std::string& winPath, size_t size) const {
     return WaitUntil([&] { return File(winPath).size() >= size; });
   }
 };
 
-TEST_F(Recorder, FileHoldsTheFreshHeaderAndEveryPayloadAfterIt) {
+TEST_F(Recorder, FileHoldsTheFreshHeaderAndEveryPayloadAfterItAndPlays) {
   const std::string path = "C:\\NexrecFile\\20061213\\01100000.Mp4";
   auto& sim = Stream();
   link_->StartRecording();
   EXPECT_TRUE(link_->IsRecording());
   ASSERT_TRUE(WaitUntil([&] { return sim.ReceivedCount(0, telvista::MsgHeader) == 1; }));
-  ASSERT_TRUE(WaitForFileSize(path, 1024 + 50 * 1316));
+  ASSERT_TRUE(WaitForFileSize(path, 1024 + 30 * 1316));
   // The server ends the connection: the recording stops first, and holds everything the
   // server sent from the requested header to its MsgDisconnect.
   sim.SendDisconnect(0);
   WaitIdle();
   SentStream sent = StreamAfterHeader(sim, 0, 2);
   ASSERT_EQ(sent.header.size(), 1024u);
-  ASSERT_GE(sent.datagrams, 50u);
+  ASSERT_GE(sent.datagrams, 30u);
   const std::string file = File(path);
   EXPECT_EQ(file.size(), 1024 + sent.payloads.size());
   EXPECT_TRUE(SameBytes(file, sent.header + sent.payloads));
@@ -65,6 +91,22 @@ TEST_F(Recorder, FileHoldsTheFreshHeaderAndEveryPayloadAfterIt) {
                 "窗口1 停止录像",
                 "窗口1 服务器已断开",
             }));
+
+  // It plays in the media library: as many frames as ffprobe decodes, all of them drawn.
+  const int probed = ProbeFrames(file, prefix_.Root() / "body.ts");
+  ASSERT_GT(probed, 0);
+  platform::HeadlessWindow video(176, 144), dialog(0, 0);
+  const int32_t h = RODIVODOD_CreatePlayer(5, 0);
+  ASSERT_GE(h, 0);
+  RODIVODOD_SetVideoWindow(h, &video, 0);
+  ASSERT_EQ(RODIVODOD_FileOpen(h, path.c_str()), 1);
+  EXPECT_EQ(RODIVODOD_FileGetTotalFrame(h), static_cast<uint32_t>(probed));
+  RODIVODOD_FileSetEndNotify(h, &dialog, TKL_WM_FILE_END, 0);
+  RODIVODOD_SetPlaySpeed(h, 9.0f);
+  RODIVODOD_Play(h);
+  EXPECT_TRUE(dialog.WaitForMessage(20s).has_value());
+  EXPECT_EQ(video.FrameCount(), static_cast<uint64_t>(probed));
+  RODIVODOD_ReleasePlayer(h);
 }
 
 TEST_F(Recorder, NamesTheFileAfterWindowDriveAndStartTime) {
@@ -74,11 +116,12 @@ TEST_F(Recorder, NamesTheFileAfterWindowDriveAndStartTime) {
   link_->WindowIndex = 2;
   config_.Channels[2] = Channel();
   platform::SetFakeLocalTime(platform::MakeLocalTime(2006, 3, 7, 14, 5, 9));
-  auto& sim = StartSim();
+  auto& sim = StartSim(PictureSim());
   std::strcpy(config_.Channels[2].ServerIP, "127.0.0.1");
   config_.Channels[2].ServerPort = sim.ChannelPort(0);
   config_.Channels[2].ServerPwd[0] = '\0';
   ConnectAndStream();
+  ASSERT_TRUE(WaitForMorePictures(1));
   link_->StartRecording();
   link_->StartRecording();  // already recording: nothing
   const std::string path = "D:\\NexrecFile\\20060307\\03140509.Mp4";
@@ -103,7 +146,7 @@ TEST_F(Recorder, TwoStartsWithinOneSecondReplaceTheFile) {
   const std::string path = "C:\\NexrecFile\\20061213\\01100000.Mp4";
   auto& sim = Stream();
   link_->StartRecording();
-  ASSERT_TRUE(WaitForFileSize(path, 1024 + 20 * 1316));
+  ASSERT_TRUE(WaitForFileSize(path, 1024 + 10 * 1316));
   link_->StopRecording();
   const size_t firstSize = File(path).size();
   link_->StartRecording();  // same second, same name
@@ -177,8 +220,7 @@ TEST_F(Recorder, AFileThatCannotBeCreatedIsReportedAndTheLinkRuns) {
   link_->StartRecording();
   EXPECT_TRUE(link_->IsRecording());
   EXPECT_EQ(LogLines().back(), "窗口1 无法创建录像文件：H:\\NexrecFile\\20061213\\01100000.Mp4");
-  const size_t writes = player_double::StreamWrites();
-  ASSERT_TRUE(WaitUntil([&] { return player_double::StreamWrites() > writes + 20; }));
+  ASSERT_TRUE(WaitForMorePictures(10));
   EXPECT_EQ(link_->Streaming.load(), 1);
   link_->StopRecording();
   auto lines = LogLines();
@@ -190,19 +232,18 @@ TEST_F(Recorder, AFileThatCannotBeCreatedIsReportedAndTheLinkRuns) {
 
 TEST_F(Recorder, AFailingWriteIsReportedOnceAndTheLinkRuns) {
   auto& sim = Stream();
-  // Files of this process may not grow past 64 KiB from now on: the recording hits it, the
+  // Files of this process may not grow past 32 KiB from now on: the recording hits it, the
   // small log does not.
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
   rlimit small = saved;
-  small.rlim_cur = 64 * 1024;
+  small.rlim_cur = 32 * 1024;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   link_->StartRecording();
   const std::string failed = "窗口1 写入录像文件失败：C:\\NexrecFile\\20061213\\01100000.Mp4";
   bool reported = WaitForLogLine(failed);
-  const size_t writes = player_double::StreamWrites();
-  bool flowing = WaitUntil([&] { return player_double::StreamWrites() > writes + 50; });
+  bool flowing = WaitForMorePictures(25);
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, oldHandler);
   ASSERT_TRUE(reported);
@@ -212,7 +253,7 @@ TEST_F(Recorder, AFailingWriteIsReportedOnceAndTheLinkRuns) {
   // What the file holds is a whole, unbroken beginning of the recording.
   const std::string file = File("C:\\NexrecFile\\20061213\\01100000.Mp4");
   SentStream sent = StreamAfterHeader(sim, 0, 2);
-  EXPECT_LE(file.size(), 64u * 1024);
+  EXPECT_LE(file.size(), 32u * 1024);
   EXPECT_TRUE(SameBytes(file, (sent.header + sent.payloads).substr(0, file.size())));
   link_->StopRecording();
   EXPECT_EQ(CountLines("窗口1 停止录像"), 1u);
@@ -220,7 +261,7 @@ TEST_F(Recorder, AFailingWriteIsReportedOnceAndTheLinkRuns) {
 
 TEST_F(Recorder, UiStartsAndStopsNeverTearTheFileTheWorkerWrites) {
   auto& sim = Stream();
-  PaneWindow fullScreen;
+  platform::HeadlessWindow fullScreen(320, 240);
   std::vector<std::string> paths;
   for (int i = 0; i < 12; ++i) {
     link_->StartRecording();
@@ -232,12 +273,13 @@ TEST_F(Recorder, UiStartsAndStopsNeverTearTheFileTheWorkerWrites) {
     paths.push_back(path);
     // The UI thread keeps using the link while the worker writes.
     link_->SetAudio(i % 2);
-    link_->BindPlayerWindow(i % 2 ? &fullScreen : &window_);
+    link_->BindPlayerWindow(i % 2 ? &fullScreen : &pane_);
     link_->SendHeartbeat();
     ASSERT_TRUE(WaitForFileSize(path, 1024 + 1316));
     link_->StopRecording();
     platform::AdvanceFakeClock(std::chrono::seconds(1));
   }
+  link_->BindPlayerWindow(&pane_);  // back from the full-screen window before it goes
   // Each file is the header and a contiguous run of the payloads sent after it.
   for (size_t i = 0; i < paths.size(); ++i) {
     SCOPED_TRACE(paths[i]);

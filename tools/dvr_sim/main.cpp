@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "control/link/link_datagram.h"
 #include "platform/gbk.h"
 #include "tools/dvr_sim/dvr_sim.h"
 
@@ -34,7 +35,8 @@ void Usage() {
       "  --secu-rand R          channel k's locate number is \"%.4d%d\" of R and base + k (0)\n"
       "  --secu-id-base B       (1)\n"
       "  --media KIND           picture (test picture, H.264) or synthetic (null packets)\n"
-      "  --bitrate BPS          stream bit rate (2000000)\n"
+      "  --bitrate BPS          stream bit rate (2000000; 0 = constant quality, picture only)\n"
+      "  --size WxH             picture size (352x288)\n"
       "  --tone                 add a sound track (picture only)\n"
       "  --watchdog S           end a session after S seconds without a datagram (180)\n"
       "  --run-seconds S        end the run after S seconds (600; at most 86400)\n"
@@ -63,10 +65,10 @@ int main(int argc, char** argv) {
   options.channels = 16;
   options.log.keepDatagrams = false;
   options.maxRunTime = std::chrono::seconds(600);
-  std::string media = "synthetic";
+  std::string media = "picture";
   int64_t bitrate = 2000000;
   bool tone = false;
-  (void)tone;
+  int width = 352, height = 288;
   std::vector<Notice> notices;
 
   for (int i = 1; i < argc; ++i) {
@@ -151,8 +153,20 @@ int main(int argc, char** argv) {
     options.source = [bitrate](int channel) {
       return dvrsim::MakeSyntheticSource(channel, bitrate);
     };
+  } else if (media == "picture") {
+    dvrsim::PictureOptions picture;
+    picture.width = width;
+    picture.height = height;
+    picture.bitsPerSecond = bitrate;
+    picture.tone = tone;
+    std::string error;
+    if (!dvrsim::MakePictureSource(0, picture, &error)) {
+      std::fprintf(stderr, "dvr-sim: cannot make the test picture: %s\n", error.c_str());
+      return 1;
+    }
+    options.source = dvrsim::PictureSourceFactory(picture);
   } else {
-    std::fprintf(stderr, "dvr-sim: --media is synthetic\n");
+    std::fprintf(stderr, "dvr-sim: --media is picture or synthetic\n");
     return 2;
   }
   options.log.eventSink = [](const std::string& line) {
@@ -183,6 +197,9 @@ int main(int argc, char** argv) {
     }
   }
   sim.Stop();
+  for (int k = 0; k < options.channels; ++k)
+    std::fprintf(stderr, "dvr-sim: ch%d stream datagrams %llu\n", k + 1,
+                 static_cast<unsigned long long>(sim.Log().Count(k, telvista::MsgStream)));
   std::fprintf(stderr, "dvr-sim: ended, %llu datagrams sent\n",
                static_cast<unsigned long long>(sim.Log().TotalSent()));
   return 0;

@@ -40,8 +40,9 @@ void SendLogged(RunContext& run, int channel, int fd, const sockaddr_in& to, con
                   " is not a loopback address");
     return;
   }
-  telvista::SendDatagramTo(fd, to, data, size);
+  // Logged first, so that a test that sees the datagram's effect also finds it in the log.
   run.log.Record(channel, to, data, size);
+  telvista::SendDatagramTo(fd, to, data, size);
 }
 
 SimChannel::SimChannel(int index, RunContext& run)
@@ -172,10 +173,17 @@ void SimChannel::OnConnect(const std::string& password, const sockaddr_in& from)
     Event("refused a connection from " + Dotted(from));
     return;
   }
+  auto source = options.source ? options.source(index_) : MakeSyntheticSource(index_, 2000000);
+  if (!source) {
+    const std::string text = "无视频源";  // no video source
+    SendTextTo(from, telvista::MsgError, text);
+    Event("no stream source for a connection from " + Dotted(from));
+    return;
+  }
   auto session = std::make_unique<Session>();
   session->peer = from;
   session->started = session->lastHeard = session->viewMoved = Clock::now();
-  session->source = options.source ? options.source(index_) : MakeSyntheticSource(index_, 2000000);
+  session->source = std::move(source);
   std::memcpy(session->header.data(), session->source->Header(), session->header.size());
   if (options.faults.refuseHeader) std::memset(session->header.data(), 0, 16);
   session_ = std::move(session);
@@ -262,14 +270,18 @@ void SimChannel::SendHeaderLocked() {
   }
 }
 
-void SimChannel::SendTextLocked(int32_t type, const std::string& text) {
-  if (!session_) return;
+void SimChannel::SendTextTo(const sockaddr_in& to, int32_t type, const std::string& text) {
+  // The text and its NUL, cut to what fits a datagram.
   uint8_t out[telvista::kReceiveSize];
   size_t size = std::min(text.size() + 1, telvista::kMaxDataLength);
   size_t n = BuildDatagram(static_cast<telvista::LinkMessageType>(type), static_cast<int32_t>(size),
                            text.c_str(), size, out);
   out[n - 1] = 0;
-  SendLocked(session_->peer, out, n);
+  SendLocked(to, out, n);
+}
+
+void SimChannel::SendTextLocked(int32_t type, const std::string& text) {
+  if (session_) SendTextTo(session_->peer, type, text);
 }
 
 void SimChannel::EndSessionLocked(bool sendDisconnect, const char* why) {

@@ -77,7 +77,8 @@ class SimChannel {
   void PumpStream(Clock::time_point now);
   void FetchNext();
   void SendHeaderLocked();
-  void SendTextLocked(int32_t type, const std::string& text);
+  void SendTextLocked(int32_t type, const std::string& text);  // to the session's client
+  void SendTextTo(const sockaddr_in& to, int32_t type, const std::string& text);
   void EndSessionLocked(bool sendDisconnect, const char* why);
   void SendLocked(const sockaddr_in& to, const uint8_t* data, size_t size);
   void Event(const std::string& line);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace dvrsim {
 
@@ -26,12 +27,27 @@ class StreamSource {
   virtual void SetView(int pan, int tilt, int zoom) {}
 };
 
-// Makes the source of channel k (0-based) for one session.
+// Makes the source of channel k (0-based) for one session; null when it cannot.
 using SourceFactory = std::function<std::unique_ptr<StreamSource>(int channel)>;
 
 // Null transport packets (PID 0x1FFF) at `bitsPerSecond`, each carrying the channel and a
 // running packet number; the header is a marked block that no decoder accepts. Costs next
 // to nothing to produce, for load tests of the receiving side and tests with a player double.
 std::unique_ptr<StreamSource> MakeSyntheticSource(int channel, int64_t bitsPerSecond);
+
+// The media source's generated test picture (H.264, with the channel number and a running
+// clock in it; optionally a tone), paced by the frame rate. The camera codes pan, tilt and
+// zoom the picture. `bitsPerSecond` 0 = constant quality. Null (with the reason in `error`)
+// when the encoder cannot be set up.
+struct PictureOptions {
+  int width = 352;
+  int height = 288;
+  int fps = 25;
+  int64_t bitsPerSecond = 0;
+  bool tone = false;
+};
+std::unique_ptr<StreamSource> MakePictureSource(int channel, const PictureOptions& options,
+                                                std::string* error = nullptr);
+SourceFactory PictureSourceFactory(const PictureOptions& options);
 
 }  // namespace dvrsim
