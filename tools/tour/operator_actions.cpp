@@ -27,8 +27,9 @@ void KeepRunning(milliseconds time) {
 }
 
 QWidget* VisibleTopLevel(const QString& name) {
+  // Popup menus are top-level windows too, and a menu may carry the same id as a dialog.
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->objectName() == name && w->isVisible()) return w;
+    if (w->objectName() == name && w->isVisible() && w->windowType() != Qt::Popup) return w;
   return nullptr;
 }
 

@@ -32,7 +32,8 @@ bool WaitUntil(const std::function<bool()>& done, milliseconds timeout);
 // Runs the event loop for `time`.
 void KeepRunning(milliseconds time);
 
-// The visible top-level window with this object name (a dialog's template id), or null.
+// The visible top-level window with this object name (a dialog's template id), or null;
+// popup menus do not count.
 QWidget* VisibleTopLevel(const QString& name);
 
 // Calls `act` with the window as soon as a visible top-level window named `name` (or, for

@@ -9,8 +9,10 @@
 #include <string>
 
 #include "control/settings/settings_store.h"
+#include "platform/gbk.h"
 #include "platform/paths.h"
 #include "platform/prefix.h"
+#include "platform/prompt.h"
 #include "platform/qt/gbk_qt.h"
 #include "platform/qt/video_widget.h"
 #include "tools/dvr_sim/dvr_sim.h"
@@ -89,6 +91,8 @@ class Tour {
     host_->close();
     host_.reset();
     sim_->Stop();
+    for (const auto& r : prompts_.Records())
+      std::printf("tour: the program said: %s\n", platform::GbkToUtf8(r.text).c_str());
     Step(ok ? "done" : "stopped");
     return ok;
   }
@@ -164,7 +168,7 @@ class Tour {
       played = DrivePlayback(dialog);
       if (auto* exit = dialog->findChild<QPushButton*>("1")) exit->click();
     });
-    Step("录像回放 (recording playback)");
+    Step("recording playback");
     if (!ChooseFromContextMenu(control_, panes_[0]->geometry().center(), kPlayback))
       return Fail("the context menu did not offer playback");
     return played;
@@ -197,6 +201,10 @@ class Tour {
   }
 
   TourOptions o_;
+  // Message boxes are answered at once (and shown at the end), so that none waits for a
+  // hand that is not there.
+  platform::ScriptedPromptService prompts_;
+  platform::ScopedPromptService scope_{&prompts_};
   std::unique_ptr<dvrsim::DvrSim> sim_;
   std::unique_ptr<telvista_host::HostWindow> host_;
   QWidget* control_ = nullptr;
