@@ -117,8 +117,7 @@ int main(int argc, char** argv) {
   }
   if (!Copy(ModuleFile("Telvista.ocx", TELVISTA_MODULE_FILE), kModuleWinPath)) return 1;
 #ifdef PELVORA_MODULE_FILE
-  if (!Copy(ModuleFile("Pelvora.dll", PELVORA_MODULE_FILE), dataFolder + "\\Pelvora.dll"))
-    return 1;
+  if (!Copy(ModuleFile("Pelvora.dll", PELVORA_MODULE_FILE), dataFolder + "\\Pelvora.dll")) return 1;
 #endif
   if (demoIni) WriteDemoSettings();
   return CallRegistration("DllRegisterServer");

@@ -44,8 +44,7 @@ int RunUnderXvfb(char** argv) {
   }
   setenv(kUnderXvfb, "1", 1);
   std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
-                             const_cast<char*>("-s"),
-                             const_cast<char*>("-screen 0 1280x1024x24")};
+                             const_cast<char*>("-s"), const_cast<char*>("-screen 0 1280x1024x24")};
   std::string self = "/proc/self/exe";
   char resolved[4096];
   const ssize_t n = readlink("/proc/self/exe", resolved, sizeof resolved - 1);

@@ -106,6 +106,12 @@ void LeftClick(QWidget* w, QPoint p) {
   QTest::mouseClick(w, Qt::LeftButton, {}, p);
 }
 
+void DoubleClick(QWidget* w, QPoint p) {
+  QTest::mouseClick(w, Qt::LeftButton, {}, p);
+  QTest::mouseDClick(w, Qt::LeftButton, {}, p);
+  QTest::mouseRelease(w, Qt::LeftButton, {}, p);
+}
+
 std::vector<platform::VideoWidget*> PaneWindows(QWidget* control, int count) {
   std::vector<platform::VideoWidget*> panes;
   for (int k = 0; k < count; ++k)

@@ -57,6 +57,9 @@ bool ChooseFromContextMenu(QWidget* control, QPoint p, int id);
 
 // A left click at `p` in `w`.
 void LeftClick(QWidget* w, QPoint p);
+// A left double-click at `p` in `w`: press, release, double-click, release, as the window
+// system delivers it (item views act on the double-click only after a press on the item).
+void DoubleClick(QWidget* w, QPoint p);
 
 // The control's pane windows, index 0 = window 1 (control ids 5101 + k).
 std::vector<platform::VideoWidget*> PaneWindows(QWidget* control, int count);

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -121,7 +122,7 @@ class Tour {
       if (!ChooseFromContextMenu(control_, inPanes, kLayout16))
         return Fail("the context menu did not offer the 16-pane layout");
     }
-    if (settings.FullShow != 0) QTest::mouseDClick(control_, Qt::LeftButton, {}, inPanes);
+    if (settings.FullShow != 0) DoubleClick(control_, inPanes);
 
     Step("connect all");
     LeftClick(control_, kConnectAll);
@@ -174,30 +175,37 @@ class Tour {
     return played;
   }
 
-  // Inside the playback dialog's modal loop.
+  // Inside the playback dialog's modal loop: Newest, the newest recording played in the
+  // first pane by a double-click on its row, then the next three in the other panes of the
+  // four-pane layout, each chosen with a click in it.
   bool DrivePlayback(QWidget* dialog) {
     auto* newest = dialog->findChild<QPushButton*>("5006");
     auto* list = dialog->findChild<QTableWidget*>("5001");
-    auto* video = dialog->findChild<platform::VideoWidget*>("4101");
-    if (newest == nullptr || list == nullptr || video == nullptr)
-      return Fail("the playback dialog lacks its list, Newest button or video window");
+    if (newest == nullptr || list == nullptr)
+      return Fail("the playback dialog lacks its list or its Newest button");
     Step("newest recordings");
     newest->click();
-    if (!WaitUntil([&] { return list->rowCount() > 0 && list->item(0, 3) != nullptr; },
-                   seconds(5)))
+    if (!WaitUntil([&] { return list->rowCount() > 0 && list->item(0, 3) != nullptr; }, seconds(5)))
       return Fail("Newest lists no recording");
-    const std::string path = platform::QToGbk(list->item(0, 3)->text());
-    std::printf("tour: playing %s\n", platform::GbkToUtf8(path).c_str());
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
-                       list->visualItemRect(list->item(0, 0)).center());
-    if (!WaitUntil([&] { return video->FramesDrawn() > 0; }, seconds(10)))
-      return Fail("the newest recording does not play");
-    KeepRunning(seconds(o_.playSeconds));
-    if (!Save(dialog, o_.shots / "playback.png")) return false;
-    if (auto host = platform::HostPath(path)) {
-      std::printf("tour: recordings are in %s\n", host->parent_path().c_str());
+    // Centres of the four panes, in the dialog's client pixels.
+    const QPoint panes[] = {{191, 160}, {544, 160}, {191, 449}, {544, 449}};
+    const int count = std::min(4, list->rowCount());
+    for (int i = 0; i < count; ++i) {
+      auto* video = dialog->findChild<platform::VideoWidget*>(QString::number(4101 + i));
+      if (video == nullptr) return Fail("the playback dialog lacks its video windows");
+      if (i > 0) LeftClick(dialog, panes[i]);
+      const std::string path = platform::QToGbk(list->item(i, 3)->text());
+      std::printf("tour: playing %s\n", platform::GbkToUtf8(path).c_str());
+      DoubleClick(list->viewport(), list->visualItemRect(list->item(i, 0)).center());
+      if (!WaitUntil([&] { return video->FramesDrawn() > 0; }, seconds(10)))
+        return Fail("the recording does not play");
+      if (i == 0) {
+        if (auto host = platform::HostPath(path))
+          std::printf("tour: recordings are in %s\n", host->parent_path().c_str());
+      }
     }
-    return true;
+    KeepRunning(seconds(o_.playSeconds));
+    return Save(dialog, o_.shots / "playback.png");
   }
 
   TourOptions o_;
