@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <mutex>
 
 #include "platform/window.h"
 
@@ -15,6 +16,8 @@ class WidgetWindow : public Window {
   using Handler = std::function<void(uint32_t message, uintptr_t wParam, intptr_t lParam)>;
 
   // The widget must outlive this object; messages posted after its destruction are dropped.
+  // Posting races with the widget's destruction, so owners release the media players that
+  // post here before they destroy the widget.
   explicit WidgetWindow(QWidget* widget, Handler handler = {});
 
   void SetHandler(Handler handler);
@@ -24,6 +27,7 @@ class WidgetWindow : public Window {
 
  private:
   QPointer<QWidget> widget_;
+  std::mutex handlerMutex_;  // PostMessage reads the handler from media threads
   std::shared_ptr<Handler> handler_;
 };
 

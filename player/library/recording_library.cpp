@@ -24,11 +24,6 @@ void RecordingLibrary::SortBy(int column) {
   SortRecordings(rows_, column);
 }
 
-std::string RecordingLibrary::PathOf(int row) const {
-  if (row < 0 || static_cast<size_t>(row) >= rows_.size()) return {};
-  return rows_[static_cast<size_t>(row)].path;
-}
-
 void RecordingLibrary::DeleteSelected(std::vector<int> selected, const SearchQuery& query,
                                       void* owner) {
   std::sort(selected.begin(), selected.end());

@@ -1,7 +1,6 @@
 // The recording library: the rows of the recording list and the operations on them
-// (Search, Newest, sort, delete, and the path a double-click opens). The list view only
-// shows these rows; which rows are selected is the view's, and Delete is given them. Runs on
-// the dialog's thread.
+// (Search, Newest, sort and delete). The list view only shows these rows; which rows are
+// selected is the view's, and Delete is given them. Runs on the dialog's thread.
 #pragma once
 
 #include <vector>
@@ -20,9 +19,6 @@ class RecordingLibrary {
   void Newest(int channel) { rows_ = NewestRecordings(channel); }
   // Remembers the column and sorts every row by it.
   void SortBy(int column);
-
-  // The path a double-click on `row` opens; empty for -1 or a row that does not exist.
-  std::string PathOf(int row) const;
 
   // Deletes the recordings of the selected rows (indexes in any order). Nothing selected:
   // a message. One row: deleted without a question, logged "人工删除了录像文件：%s" and

@@ -1,17 +1,35 @@
-// Handlers of the recording list, copy and clip controls. The recording library fills them
-// in; until then the controls are present and their commands do nothing.
+// Handlers of the recording list, copy and clip controls: the dialog's recording library.
+#include "player/ui/library_panel.h"
 #include "player/ui/playback_dialog.h"
 
 namespace pelvora {
 
-void PlaybackDialog::OnSearch() {}
-void PlaybackDialog::OnNewest() {}
-void PlaybackDialog::OnDelete() {}
-void PlaybackDialog::OnSelectAll() {}
-void PlaybackDialog::OnListDoubleClick(int) {}
-void PlaybackDialog::OnListColumnClick(int) {}
-void PlaybackDialog::OnSaveAs() {}
-void PlaybackDialog::OnClipStart() {}
-void PlaybackDialog::OnClipEnd() {}
+void PlaybackDialog::OnSearch() {
+  library_->Search();
+}
+void PlaybackDialog::OnNewest() {
+  library_->Newest();
+}
+void PlaybackDialog::OnDelete() {
+  library_->Delete();
+}
+void PlaybackDialog::OnSelectAll() {
+  library_->SelectAll();
+}
+void PlaybackDialog::OnListDoubleClick(int row) {
+  library_->OpenRow(row);
+}
+void PlaybackDialog::OnListColumnClick(int column) {
+  library_->SortBy(column);
+}
+void PlaybackDialog::OnSaveAs() {
+  library_->SaveAs();
+}
+void PlaybackDialog::OnClipStart() {
+  library_->ClipStart();
+}
+void PlaybackDialog::OnClipEnd() {
+  library_->ClipEnd();
+}
 
 }  // namespace pelvora

@@ -18,6 +18,7 @@
 #include "platform/qt/widget_window.h"
 #include "player/library/background_copy.h"
 #include "player/ui/background_art.h"
+#include "player/ui/library_panel.h"
 #include "player/ui/module_window.h"
 #include "player/ui/skin_slider.h"
 #include "player/ui/status_text.h"
@@ -55,6 +56,7 @@ PlaybackDialog::PlaybackDialog(int driveIndex) : QDialog(nullptr), driveIndex_(d
   progress_->setRange(1, 100);
   InitChannelFilter();
   InitRecordingList();
+  library_ = std::make_unique<LibraryPanel>(*this);
   checks_[5015]->setChecked(true);
   for (int i = 0; i < 4; ++i) PlaceVideoWindow(i, kQuadRects[static_cast<size_t>(i)], true);
   ConnectCommands();

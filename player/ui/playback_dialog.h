@@ -38,6 +38,7 @@ class WidgetWindow;
 
 namespace pelvora {
 
+class LibraryPanel;
 class SkinButton;
 class SkinSlider;
 
@@ -129,6 +130,9 @@ class PlaybackDialog : public QDialog {
   // The single job of the background copy and the clip writer.
   FileJob& Job() { return fileJob_; }
 
+  // The recording list, copy and clip (with the clip points).
+  LibraryPanel& Library() { return *library_; }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -157,6 +161,7 @@ class PlaybackDialog : public QDialog {
   // before the dialog's members go.
   std::unique_ptr<platform::WidgetWindow> window_;
   FileJob fileJob_;
+  std::unique_ptr<LibraryPanel> library_;  // uses fileJob_, goes before it
   QBasicTimer refreshTimer_;
   QImage background_;
 

@@ -58,15 +58,6 @@ TEST_F(ListSort, StartTimeSortIgnoresTheDayOfAMonthList) {
                                                 "C:\\NexrecFile\\20061202\\01070000.mp4"));
 }
 
-TEST_F(ListSort, DoubleClickPathIsEmptyOutsideTheRows) {
-  Touch("C:\\NexrecFile\\20061213\\03120000.mp4");
-  RecordingLibrary list;
-  list.Search(kDay);
-  EXPECT_EQ(list.PathOf(0), "C:\\NexrecFile\\20061213\\03120000.mp4");
-  EXPECT_EQ(list.PathOf(-1), "");
-  EXPECT_EQ(list.PathOf(1), "");
-}
-
 class ListDelete : public library_test::StoreTest {
  protected:
   void SetUp() override {
@@ -133,7 +124,8 @@ TEST_F(ListDelete, AFileThatCannotGoKeepsItsRow) {
   MakeFolder("C:\\NexrecFile\\20061213\\01990000.mp4");
   RecordingLibrary list;
   list.Search(kDay);
-  ASSERT_EQ(list.PathOf(1), "C:\\NexrecFile\\20061213\\01990000.mp4");
+  ASSERT_EQ(list.Rows().size(), 6u);
+  ASSERT_EQ(list.Rows()[1].path, "C:\\NexrecFile\\20061213\\01990000.mp4");
 
   list.DeleteSelected({1}, kDay, nullptr);
   auto records = prompts_.Records();
@@ -148,7 +140,7 @@ TEST_F(ListDelete, AFileThatCannotGoKeepsItsRow) {
   prompts_.QueueAnswer(win::IDYES);
   list.DeleteSelected({0, 1}, kDay, nullptr);
   EXPECT_EQ(prompts_.Count(), 1u);
-  EXPECT_EQ(list.PathOf(0), "C:\\NexrecFile\\20061213\\01990000.mp4");
+  EXPECT_EQ(list.Rows()[0].path, "C:\\NexrecFile\\20061213\\01990000.mp4");
   EXPECT_EQ(list.Rows().size(), 5u);
 }
 

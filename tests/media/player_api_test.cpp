@@ -136,6 +136,26 @@ TEST(PlayerStream, RandomSplitsShowTheSameFramesAsFileMode) {
   }
 }
 
+TEST(PlayerStream, WithoutDataDrivenModeFramesFollowTheirTimestamps) {
+  const auto bytes = ReadFile(Media().video);
+  platform::HeadlessWindow w(88, 72);
+  PlayerHandle p;
+  RODIVODOD_SetVideoWindow(p.h, &w, 0);
+  ASSERT_EQ(RODIVODOD_StreamOpen(p.h, bytes.data(), 1024, 9999), 1);
+  ASSERT_EQ(RODIVODOD_StreamEnableDataDriven(p.h, 0), 1);
+  RODIVODOD_Play(p.h);
+  // Four seconds of stream arrive at once; the pictures still take their time.
+  ASSERT_EQ(RODIVODOD_StreamWriteToBuf(p.h, bytes.data() + 1024,
+                                       static_cast<int32_t>(bytes.size() - 1024), 1, 500, 1),
+            1);
+  ASSERT_TRUE(w.WaitForFrames(1, kWait));
+  const auto first = std::chrono::steady_clock::now();
+  const int64_t firstPts = w.LastFrame()->ptsMs;
+  ASSERT_TRUE(w.WaitForFrames(99, kWait));
+  EXPECT_GE(std::chrono::steady_clock::now() - first, 3800ms) << "98 frame periods of 40 ms";
+  EXPECT_EQ(w.LastFrame()->ptsMs - firstPts, 98 * 40);
+}
+
 TEST(PlayerStream, DecodingResumesAtTheNextKeyFrameAfterLostBytes) {
   const auto bytes = ReadFile(Media().video);
   const std::vector<uint64_t> fromFile = PlayFileToEnd(Media().video);
