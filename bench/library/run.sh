@@ -49,16 +49,25 @@ mkdir -p "$work/cp"
 src="$work/p2/drive_d/rec.Mp4"
 head -c 500000000 /dev/urandom >"$src"
 sync
-# Written back before each measurement, so that no run pays for another's dirty pages.
-for round in 1 2 3; do
+# Written back before each measurement, so that no run pays for another's dirty pages. Five
+# rounds in turn; the medians and the speed of each against cp's close the run.
+ms_of() { sed -n 's/^[a-z]*: \([0-9.]*\) ms.*/\1/p'; }
+cps=(); copies=(); clips=()
+for round in 1 2 3 4 5; do
   rm -f "$work/cp/ref.mp4" "$work"/p2/drive_e/*.mp4
   sync
   c=$(timed cp "$src" "$work/cp/ref.mp4")
-  echo "round $round: cp ${c}s ($(awk -v s="$c" 'BEGIN{printf "%.0f", 500/s}') MB/s)"
+  cps+=("$(awk -v s="$c" 'BEGIN{print s * 1000}')")
   sync
-  "$bench" copy "$work/p2" 'D:\rec.Mp4' 'E:\copy.mp4'
+  copies+=("$("$bench" copy "$work/p2" 'D:\rec.Mp4' 'E:\copy.mp4' | ms_of)")
   sync
-  "$bench" clip "$work/p2" 'D:\rec.Mp4' 'E:\clip.mp4'
+  clips+=("$("$bench" clip "$work/p2" 'D:\rec.Mp4' 'E:\clip.mp4' | ms_of)")
+  echo "round $round: cp ${cps[-1]} ms, copy ${copies[-1]} ms, clip ${clips[-1]} ms"
   cmp -s "$src" "$work/p2/drive_e/copy.mp4" && cmp -s "$src" "$work/p2/drive_e/clip.mp4" \
     || { echo "copy or clip differs from the source"; exit 1; }
 done
+median5() { printf '%s\n' "$@" | sort -n | sed -n 3p; }
+cp_ms=$(median5 "${cps[@]}"); copy_ms=$(median5 "${copies[@]}"); clip_ms=$(median5 "${clips[@]}")
+awk -v a="$cp_ms" -v b="$copy_ms" -v c="$clip_ms" 'BEGIN {
+  printf "medians: cp %.0f ms (%.0f MB/s), copy %.0f ms (%.2f of cp speed), clip %.0f ms (%.2f of cp speed)\n",
+         a, 500000 / a, b, a / b, c, a / c }'

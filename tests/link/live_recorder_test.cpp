@@ -199,7 +199,7 @@ TEST_F(Recorder, RollsOverAfterThirtyMinutesIntoTheNextDaysFolder) {
   EXPECT_TRUE(std::filesystem::exists(Host("C:\\NexrecFile\\20070101\\01005000.Mp4")));
 }
 
-TEST_F(Recorder, RolloverOnAnEndedLinkOnlyClosesTheFile) {
+TEST_F(Recorder, AConnectionThatEndsBeforeAnyHeaderLeavesAnEmptyFile) {
   ScriptedPeer peer;
   PointAt(peer.Port());
   ASSERT_TRUE(link_->Connect());

@@ -49,6 +49,11 @@ void ScriptedPeer::Send(const std::string& bytes) {
   telvista::SendDatagramTo(fd_, link_, bytes.data(), bytes.size());
 }
 
+void ScriptedPeer::SendTo(uint16_t port, const std::string& bytes) {
+  telvista::SendDatagramTo(fd_, telvista::MakeAddress("127.0.0.1", port), bytes.data(),
+                           bytes.size());
+}
+
 void ScriptedPeer::Send(int32_t type, int32_t length, const std::string& data) {
   std::string bytes(8 + data.size(), '\0');
   auto* p = reinterpret_cast<uint8_t*>(bytes.data());

@@ -28,6 +28,8 @@ class ScriptedPeer {
   void Send(const std::string& bytes);
   // Type, Length and data to the link.
   void Send(int32_t type, int32_t length, const std::string& data);
+  // Raw bytes to a port of 127.0.0.1 (the peer acting as a client).
+  void SendTo(uint16_t port, const std::string& bytes);
 
  private:
   int fd_ = -1;
