@@ -105,3 +105,11 @@ void ScriptedPromptService::Clear() {
 }
 
 }  // namespace platform
+
+namespace win {
+
+int MessageBoxA(void* owner, std::string_view text, std::string_view caption, unsigned type) {
+  return platform::Prompts().MessageBox(owner, text, caption, type);
+}
+
+}  // namespace win

@@ -74,6 +74,19 @@ class ScriptedPromptService : public PromptService {
   std::deque<std::optional<std::string>> files_;
 };
 
+}  // namespace platform
+
+namespace win {
+
+// A message box through the process's prompt service, as MessageBoxA. Modules built with
+// hidden visibility call this rather than the service's virtual functions, whose type
+// information they would otherwise hold a copy of their own.
+int MessageBoxA(void* owner, std::string_view text, std::string_view caption, unsigned type);
+
+}  // namespace win
+
+namespace platform {
+
 // Installs a scripted service for the lifetime of the object.
 class ScopedPromptService {
  public:

@@ -32,7 +32,7 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 # dvr-sim runs as long as the host does (at most a day) and stops with it.
-build/tools/dvr_sim/dvr-sim --channels 16 --base-port 9100 --run-seconds 86400 \
+build/tools/dvr_sim/dvr-sim --channels 16 --base-port 9100 --password 579 --run-seconds 86400 \
   --log "$prefix/dvr-sim.log" >/dev/null 2>&1 &
 sim=$!
 trap 'kill $sim 2>/dev/null; wait $sim 2>/dev/null || true' EXIT

@@ -79,7 +79,7 @@ void CTelvistaCtrl::ShowChannelInfo() {
   char text[256];
   std::snprintf(text, sizeof text, "当前窗口：%d\n服务器端地址：%s\n服务器端口：%d", s + 1,
                 c.ServerIP, c.ServerPort);
-  platform::Prompts().MessageBox(this, text, "", win::MB_OK);
+  win::MessageBoxA(this, text, "", win::MB_OK);
 }
 
 void CTelvistaCtrl::RunSettingsCommand() {

@@ -52,11 +52,9 @@ void FullScreenPopup::mouseDoubleClickEvent(QMouseEvent* event) {
 void CTelvistaCtrl::ShowFullScreen() {
   ChannelLink& link = SelectedLink();
   if (link.Running == 0) return;
-  {
-    FullScreenPopup popup(this, link);
-    popup.exec();
-  }
-  // The player the link holds now goes back to its pane.
+  FullScreenPopup popup(this, link);
+  popup.exec();
+  // The player the link holds now goes back to its pane, before the popup's window goes.
   if (link.Player != -1) link.BindPlayerWindow(link.VideoWindow);
 }
 

@@ -23,7 +23,7 @@ bool StartSockets() {
 
 bool CTelvistaApp::InitInstance() {
   if (!StartSockets()) {
-    platform::Prompts().MessageBox(nullptr, "初始化网络失败！", "", win::MB_OK);
+    win::MessageBoxA(nullptr, "初始化网络失败！", "", win::MB_OK);
     return false;
   }
   return true;

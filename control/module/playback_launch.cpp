@@ -11,7 +11,7 @@ void LaunchPlayback(const GlobalConfig& config, void* owner) {
   const std::string path = std::string(config.DataFolder) + "\\Pelvora.dll";
   win::HMODULE module = win::LoadLibraryA(path);
   if (module == nullptr) {
-    platform::Prompts().MessageBox(owner, "动态加载录像回放程序失败！", "", win::MB_OK);
+    win::MessageBoxA(owner, "动态加载录像回放程序失败！", "", win::MB_OK);
     return;
   }
   using PlayerDoModalFn = int (*)(int);
@@ -24,7 +24,7 @@ void LaunchPlayback(const GlobalConfig& config, void* owner) {
       failed = true;
     }
   }
-  if (failed) platform::Prompts().MessageBox(owner, "录像播放时出现异常    ", "", win::MB_OK);
+  if (failed) win::MessageBoxA(owner, "录像播放时出现异常    ", "", win::MB_OK);
   win::FreeLibrary(module);
 }
 

@@ -181,6 +181,10 @@ TEST_F(ModuleTest, NetworkStartFailureShowsItsMessageAndRefusesTheControl) {
       {
         platform::InprocServer server(kInstalled);
         if (!server.Loaded()) std::exit(10);
+        // The undefined-behaviour sanitizer needs descriptors the first time it checks a call
+        // on the prompt service: let it meet that call before none are left.
+        win::MessageBoxA(nullptr, "", "", win::MB_OK);
+        prompts.Clear();
         // No descriptor left for a socket.
         rlimit old{};
         getrlimit(RLIMIT_NOFILE, &old);

@@ -3,6 +3,8 @@
 // fragments, probes and locate answers meet each other's state). The link has no socket and
 // no player; the media library is the test double.
 #include <arpa/inet.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include "control/link/channel_link.h"
 #include "control/link/udp_socket.h"
 #include "control/settings/settings_records.h"
+#include "platform/prefix.h"
 #include "tests/link/player_double.h"
 
 namespace {
@@ -22,9 +25,16 @@ class NoWindow : public platform::Window {
 };
 
 telvista::GlobalConfig* Settings() {
-  // Empty DataFolder: every log line is dropped without touching the disk.
   static telvista::GlobalConfig config = [] {
+    // An empty prefix of our own, and a DataFolder on a drive it does not map: every log
+    // line is dropped without touching the disk.
+    static char folder[] = "/tmp/link-fuzz-XXXXXX";
+    if (mkdtemp(folder) != nullptr) {
+      platform::Prefix::UsePrefix(folder);
+      std::atexit([] { rmdir(folder); });
+    }
     telvista::GlobalConfig c{};
+    std::strcpy(c.DataFolder, "Q:\\Telvista");
     std::strcpy(c.Channels[0].ServerPwd, "579");
     c.Channels[0].UseSecu = 1;
     return c;

@@ -4,7 +4,8 @@
 // C:\Windows\System32\Brennix\Telvista, 3. Telvista.ocx into C:\Windows\System32 and
 // Pelvora.dll into DataFolder, 4. the control registered by the module's DllRegisterServer.
 // With --demo-ini, a Telvista.ini whose 16 windows point at 127.0.0.1 ports 9100 to 9115
-// (dvr-sim's default ports) is written as well. The media library is found by the modules'
+// (dvr-sim's default ports; run dvr-sim with --password 579, the windows' default
+// password) is written as well. The media library is found by the modules'
 // run path (the build's library folders).
 #include <cstdio>
 #include <cstring>
