@@ -56,6 +56,12 @@ constexpr const char* kRecording = "C:\\NexrecFile\\20260307\\03140520.Mp4";
 constexpr const char* kClip = "C:\\road-clip.Mp4";
 constexpr const char* kLog = "C:\\Windows\\System32\\Brennix\\Telvista\\SysLogs\\20260307.log";
 
+// Stream time of the picture a video window shows, -1 while it shows none.
+int64_t PictureTime(const platform::VideoWidget* w) {
+  const auto frame = w->ShownFrame();
+  return frame ? frame->ptsMs : -1;
+}
+
 void AdvanceClockTo(int hour, int minute, int second) {
   platform::SetFakeLocalTime(platform::MakeLocalTime(2026, 3, 7, hour, minute, second));
 }
@@ -183,13 +189,12 @@ void OperatorRoad::Live(QWidget* control, platform::VideoWidget* pane) {
       << "the picture in pane 3 does not move";
 
   AdvanceClockTo(14, 5, 20);
-  const int64_t recordedFrom = pane->ShownFrame()->ptsMs;
+  const int64_t recordedFrom = PictureTime(pane);
   ASSERT_TRUE(tour::ChooseFromContextMenu(control, onPane3, kRecord));
   const fs::path file = prefix.Host(kRecording);
   ASSERT_TRUE(WaitUntil([&] { return fs::exists(file); }, seconds(5))) << kRecording;
   // Seven seconds of stream, a key frame every second.
-  ASSERT_TRUE(
-      WaitUntil([&] { return pane->ShownFrame()->ptsMs - recordedFrom >= 7000; }, seconds(20)));
+  ASSERT_TRUE(WaitUntil([&] { return PictureTime(pane) - recordedFrom >= 7000; }, seconds(20)));
   AdvanceClockTo(14, 5, 26);
   ASSERT_TRUE(tour::ChooseFromContextMenu(control, onPane3, kStopRecording));
   EXPECT_GE(sim->ReceivedCount(0, telvista::MsgHeader), 1) << "no fresh header asked for";
@@ -224,9 +229,9 @@ void OperatorRoad::Playback(QWidget* dialog) {
   ASSERT_TRUE(WaitUntil([&] { return tour::ShowsNewPicture(video, first, pixels); }, seconds(5)));
 
   // Clip from the key frame before 1.5 s of play to the one after 3.5 s.
-  const int64_t start = video->ShownFrame()->ptsMs;
+  const int64_t start = PictureTime(video);
   auto playedPast = [&](int64_t ms) {
-    return WaitUntil([&] { return video->ShownFrame()->ptsMs - start >= ms; }, seconds(10));
+    return WaitUntil([&] { return PictureTime(video) - start >= ms; }, seconds(10));
   };
   ASSERT_TRUE(playedPast(1500));
   dialog->findChild<QPushButton*>("5028")->click();
@@ -256,14 +261,19 @@ TEST_F(OperatorRoad, ConnectRecordPlayBackAndClipWindowThree) {
 
   AdvanceClockTo(14, 5, 40);
   bool sawDialog = false;
-  tour::WhenShown("102", seconds(10), [&](QWidget* dialog) {
+  QPointer<QTimer> watch = tour::WhenShown("102", seconds(10), [&](QWidget* dialog) {
     if (dialog == nullptr) return;
     sawDialog = true;
     Playback(dialog);
     dialog->findChild<QPushButton*>("1")->click();
   });
-  ASSERT_TRUE(tour::ChooseFromContextMenu(control, pane3->geometry().center(), kPlayback));
-  ASSERT_TRUE(sawDialog) << "no playback dialog";
+  const bool chosen = tour::ChooseFromContextMenu(control, pane3->geometry().center(), kPlayback);
+  delete watch.data();  // when the dialog never came
+  ASSERT_TRUE(chosen);
+  if (!sawDialog) {
+    for (const auto& r : prompts.Records()) ADD_FAILURE() << platform::GbkToUtf8(r.text);
+    FAIL() << "no playback dialog";
+  }
   if (HasFatalFailure()) return;
   EXPECT_EQ(tour::VisibleTopLevel("102"), nullptr);
 

@@ -5,8 +5,10 @@
 // Pelvora.dll into DataFolder, 4. the control registered by the module's DllRegisterServer.
 // With --demo-ini, a Telvista.ini whose 16 windows point at 127.0.0.1 ports 9100 to 9115
 // (dvr-sim's default ports; run dvr-sim with --password 579, the windows' default
-// password) is written as well. The media library is found by the modules'
-// run path (the build's library folders).
+// password) is written as well. The modules come from the installed tree next to this
+// program (cmake --install), else from the build. The media library is found by the
+// modules' run path in the build, and in an installed tree because this program and the
+// others that load the modules carry it already.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>

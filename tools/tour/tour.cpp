@@ -164,15 +164,17 @@ class Tour {
 
   bool Playback() {
     bool played = false;
-    WhenShown("102", seconds(15), [&](QWidget* dialog) {
+    QPointer<QTimer> watch = WhenShown("102", seconds(15), [&](QWidget* dialog) {
       if (dialog == nullptr) return;
       played = DrivePlayback(dialog);
       if (auto* exit = dialog->findChild<QPushButton*>("1")) exit->click();
     });
     Step("recording playback");
-    if (!ChooseFromContextMenu(control_, panes_[0]->geometry().center(), kPlayback))
-      return Fail("the context menu did not offer playback");
-    return played;
+    const bool chosen = ChooseFromContextMenu(control_, panes_[0]->geometry().center(), kPlayback);
+    delete watch.data();  // when the dialog never came
+    if (!chosen) return Fail("the context menu did not offer playback");
+    if (!played) return Fail("the playback dialog did not play the newest recordings");
+    return true;
   }
 
   // Inside the playback dialog's modal loop: Newest, the newest recording played in the
