@@ -10,6 +10,7 @@
 #include <string>
 
 #include "control/settings/settings_store.h"
+#include "platform/clock.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
 #include "platform/prefix.h"
@@ -89,6 +90,13 @@ class Tour {
       if (p == nullptr) return Fail("the control has no 16 pane windows");
 
     const bool ok = LiveWall(settings) && Record() && Playback();
+    win::SYSTEMTIME today;
+    win::GetLocalTime(&today);
+    char log[win::MAX_PATH + 32];
+    std::snprintf(log, sizeof log, "%s\\SysLogs\\%04d%02d%02d.log", settings.DataFolder,
+                  today.wYear, today.wMonth, today.wDay);
+    if (auto host = platform::HostPath(log))
+      std::printf("tour: the event log is %s\n", host->c_str());
     host_->close();
     host_.reset();
     sim_->Stop();
@@ -107,10 +115,17 @@ class Tour {
     o.source = dvrsim::PictureSourceFactory(dvrsim::PictureOptions{});
     o.maxRunTime = seconds(o_.recordSeconds + 120);
     o.log.keepDatagrams = false;
-    sim_ = std::make_unique<dvrsim::DvrSim>(o);
-    if (!sim_->Start())
-      return Fail("dvr-sim cannot serve on 127.0.0.1:" + std::to_string(o_.basePort) + ".." +
-                  std::to_string(o_.basePort + kWindows - 1) + " (ports in use?)");
+    // Ports held by another program for a moment (a test run) are waited for, ten seconds
+    // at most.
+    for (int attempt = 0;; ++attempt) {
+      sim_ = std::make_unique<dvrsim::DvrSim>(o);
+      if (sim_->Start()) break;
+      if (attempt == 10)
+        return Fail("dvr-sim cannot serve on 127.0.0.1:" + std::to_string(o_.basePort) + ".." +
+                    std::to_string(o_.basePort + kWindows - 1) + " (ports in use?)");
+      if (attempt == 0) Step("waiting for the ports of dvr-sim to be free");
+      KeepRunning(seconds(1));
+    }
     Step("dvr-sim serves 16 channels on 127.0.0.1");
     return true;
   }
