@@ -99,6 +99,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "replay_servers: cannot start (are the ports free?)\n");
     return 1;
   }
+  std::fprintf(stderr, "replay_servers: serving %d channels from port %d\n", options.channels,
+               sim.ChannelPort(0));
   while (!g_stop && !sim.WaitEnded(std::chrono::milliseconds(100))) {
   }
   sim.Stop();

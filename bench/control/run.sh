@@ -49,7 +49,7 @@ done
 export TELVISTA_PREFIX=$work/prefix
 "$build/tools/installer/telvista-install" --demo-ini >/dev/null
 "$build/bench/control/replay_servers" --seconds-per-file "$file_seconds" --password 579 \
-  --run-seconds $((seconds + 120)) "${files[@]}" &
+  --run-seconds $((seconds + 120)) "${files[@]}" 2>"$work/servers.log" &
 server_pid=$!
 if [ -z "${DISPLAY:-}" ]; then
   # A display of our own, started apart so that its server is not measured with the host.
@@ -58,10 +58,20 @@ if [ -z "${DISPLAY:-}" ]; then
   x_pid=$!
   export DISPLAY=$display
 fi
-sleep 1
+# The links do not try again: the servers must listen before the host connects.
+for _ in $(seq 1 600); do
+  grep -q "serving" "$work/servers.log" && break
+  kill -0 "$server_pid" 2>/dev/null || { cat "$work/servers.log"; exit 1; }
+  sleep 0.1
+done
+grep -q "serving" "$work/servers.log" || { echo "the servers did not start"; exit 1; }
 
 echo "== telvista-host: 16 live channels of $size, $kbps kbit/s, 25 fps, ${seconds} s"
-measure "$build/bench/control/live_wall_bench" --seconds "$seconds"
+measure "$build/bench/control/live_wall_bench" --seconds "$seconds" | tee "$work/host.txt"
+if ! grep -q "exit 0" "$work/host.txt"; then
+  echo "-- the servers said:"; cat "$work/servers.log"
+  echo "-- the event log:"; iconv -f GBK "$TELVISTA_PREFIX"/drive_c/Windows/System32/Brennix/Telvista/SysLogs/*.log | tail -20
+fi
 kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
 server_pid=
 
