@@ -49,22 +49,22 @@ mkdir -p "$work/cp"
 src="$work/p2/drive_d/rec.Mp4"
 head -c 500000000 /dev/urandom >"$src"
 sync
-# Written back before each measurement, so that no run pays for another's dirty pages. Five
-# rounds in turn; the medians and the speed of each against cp's close the run.
+# Each output is checked and removed, and everything written back, before the next
+# measurement, so that every run starts with only the source in the page cache. Five rounds
+# in turn; the medians and the speed of each against cp's close the run.
 ms_of() { sed -n 's/^[a-z]*: \([0-9.]*\) ms.*/\1/p'; }
+check() { cmp -s "$src" "$1" || { echo "$1 differs from the source"; exit 1; }; rm -f "$1"; sync; }
 cps=(); copies=(); clips=()
 for round in 1 2 3 4 5; do
-  rm -f "$work/cp/ref.mp4" "$work"/p2/drive_e/*.mp4
   sync
   c=$(timed cp "$src" "$work/cp/ref.mp4")
   cps+=("$(awk -v s="$c" 'BEGIN{print s * 1000}')")
-  sync
+  check "$work/cp/ref.mp4"
   copies+=("$("$bench" copy "$work/p2" 'D:\rec.Mp4' 'E:\copy.mp4' | ms_of)")
-  sync
+  check "$work/p2/drive_e/copy.mp4"
   clips+=("$("$bench" clip "$work/p2" 'D:\rec.Mp4' 'E:\clip.mp4' | ms_of)")
+  check "$work/p2/drive_e/clip.mp4"
   echo "round $round: cp ${cps[-1]} ms, copy ${copies[-1]} ms, clip ${clips[-1]} ms"
-  cmp -s "$src" "$work/p2/drive_e/copy.mp4" && cmp -s "$src" "$work/p2/drive_e/clip.mp4" \
-    || { echo "copy or clip differs from the source"; exit 1; }
 done
 median5() { printf '%s\n' "$@" | sort -n | sed -n 3p; }
 cp_ms=$(median5 "${cps[@]}"); copy_ms=$(median5 "${copies[@]}"); clip_ms=$(median5 "${clips[@]}")

@@ -63,7 +63,9 @@ void DrawStatusPanel(QPainter& p) {
   DrawBevel(p, plate.adjusted(-2, -2, 2, 2), 2, false);
 
   QFont title;
-  title.setFamilies({QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Zen Hei")});
+  // Families are built on the heap, never from this module's static data: Qt's font cache
+  // keeps them after the module is unloaded.
+  title.setFamilies({QString::fromLatin1("SimSun"), QString::fromLatin1("WenQuanYi Zen Hei")});
   title.setPixelSize(24);
   title.setBold(true);
   p.setFont(title);
@@ -83,7 +85,7 @@ void DrawBadge(QPainter& p) {
   p.drawPath(path);
 
   QFont font;
-  font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("WenQuanYi Zen Hei")});
+  font.setFamilies({QString::fromLatin1("DejaVu Sans"), QString::fromLatin1("WenQuanYi Zen Hei")});
   font.setPixelSize(22);
   font.setBold(true);
   p.save();

@@ -34,9 +34,10 @@ PlaybackDialog::PlaybackDialog(int driveIndex) : QDialog(nullptr), driveIndex_(d
   setObjectName(QStringLiteral("102"));
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
   setWindowTitle(QStringLiteral(u"数字监控录像回放"));
+  // Families on the heap: Qt's font cache outlives this module (see background_art.cpp).
   QFont dialogFont;
-  dialogFont.setFamilies(
-      {QStringLiteral("SimSun"), QStringLiteral(u"宋体"), QStringLiteral("WenQuanYi Zen Hei")});
+  dialogFont.setFamilies({QString::fromLatin1("SimSun"), QString::fromUtf16(u"宋体"),
+                          QString::fromLatin1("WenQuanYi Zen Hei")});
   dialogFont.setPixelSize(12);
   setFont(dialogFont);
   setFixedSize(platform::DuToPx(684), platform::DuToPx(512));

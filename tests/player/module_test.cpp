@@ -1,6 +1,7 @@
 // The module as Telvista uses it: loaded, called and unloaded again and again in one
 // process, with a QApplication owned by the caller.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -25,16 +26,16 @@ using PlayerDoModalFn = int (*)(int);
 
 #if defined(__SANITIZE_ADDRESS__)
 // AddressSanitizer holds freed memory in quarantine; its leak check covers this build.
-constexpr bool kResidentSizeTellsLeaks = false;
+constexpr bool kHeapSizeTellsLeaks = false;
 #else
-constexpr bool kResidentSizeTellsLeaks = true;
+constexpr bool kHeapSizeTellsLeaks = true;
 #endif
 
-long ResidentKb() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+// Bytes the allocator has handed out and not had back, over all arenas. Unlike the resident
+// size it does not grow when the media threads of a later round get an arena of their own.
+long HeapInUseKb() {
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<long>((m.uordblks + m.hblkhd) / 1024);
 }
 
 // A handle the library gives out now; the handles made in between two of these are the
@@ -60,7 +61,7 @@ class PelvoraModuleTest : public ::testing::Test {
 
 TEST_F(PelvoraModuleTest, LoadRunUnloadTwentyTimes) {
   const std::string file = MakeRecording("C:\\rec\\module.Mp4", {.seconds = 10});
-  long residentAfterWarmUp = 0;
+  long heapAfterWarmUp = 0;
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE(round);
     win::HMODULE module = win::LoadLibraryA(PELVORA_MODULE_PATH);
@@ -97,12 +98,12 @@ TEST_F(PelvoraModuleTest, LoadRunUnloadTwentyTimes) {
     ASSERT_GT(lastHandle, firstHandle + 1);
     for (int32_t h = firstHandle + 1; h < lastHandle; ++h)
       EXPECT_EQ(RODIVODOD_SetDisplayMode(h, 0, 0), 0) << "player " << h << " left open";
-    if (round == 4) residentAfterWarmUp = ResidentKb();
+    if (round == 4) heapAfterWarmUp = HeapInUseKb();
   }
-  // Freed memory returns to the allocator, not always to the system: allow some slack, far
-  // below what fifteen leaked dialogs with their players would take.
-  if (kResidentSizeTellsLeaks) {
-    EXPECT_LT(ResidentKb() - residentAfterWarmUp, 4 * 1024);
+  // Allow some slack for caches that settle late, far below what fifteen leaked dialogs with
+  // their players would take.
+  if (kHeapSizeTellsLeaks) {
+    EXPECT_LT(HeapInUseKb() - heapAfterWarmUp, 4 * 1024);
   }
 }
 

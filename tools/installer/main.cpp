@@ -22,6 +22,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The module file `name`: next to the installed programs when this is an installed
+// telvista-install, else the one of the build.
+fs::path ModuleFile(const char* name, const char* buildFile) {
+#ifdef TELVISTA_MODULES_FROM_BIN
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const fs::path installed = self.parent_path() / TELVISTA_MODULES_FROM_BIN / name;
+    if (fs::is_regular_file(installed, ec)) return installed.lexically_normal();
+  }
+#else
+  (void)name;
+#endif
+  return buildFile;
+}
+
 constexpr const char* kModuleWinPath = "C:\\Windows\\System32\\Telvista.ocx";
 
 int Usage() {
@@ -99,9 +115,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "telvista-install: cannot create %s\n", dataFolder.c_str());
     return 1;
   }
-  if (!Copy(TELVISTA_MODULE_FILE, kModuleWinPath)) return 1;
+  if (!Copy(ModuleFile("Telvista.ocx", TELVISTA_MODULE_FILE), kModuleWinPath)) return 1;
 #ifdef PELVORA_MODULE_FILE
-  if (!Copy(PELVORA_MODULE_FILE, dataFolder + "\\Pelvora.dll")) return 1;
+  if (!Copy(ModuleFile("Pelvora.dll", PELVORA_MODULE_FILE), dataFolder + "\\Pelvora.dll")) return 1;
 #endif
   if (demoIni) WriteDemoSettings();
   return CallRegistration("DllRegisterServer");
