@@ -105,7 +105,13 @@ int main(int argc, char** argv) {
       bitrate = std::stoll(value());
     else if (arg == "--tone")
       tone = true;
-    else if (arg == "--watchdog")
+    else if (arg == "--size") {
+      const std::string v = value();
+      if (std::sscanf(v.c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
+        std::fprintf(stderr, "dvr-sim: --size is WIDTHxHEIGHT\n");
+        return 2;
+      }
+    } else if (arg == "--watchdog")
       options.heartbeatTimeout = std::chrono::milliseconds(std::llround(std::stod(value()) * 1000));
     else if (arg == "--run-seconds") {
       double s = std::stod(value());
