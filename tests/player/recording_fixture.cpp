@@ -36,18 +36,18 @@ class QtApplicationEnvironment : public ::testing::Environment {
 
 }  // namespace
 
-std::string MakeRecording(const std::string& winPath, const RecordingSpec& spec) {
+std::string MakeRecording(const std::string& winPath, const RecordingSpec& params) {
   mediasource::SourceConfig config;
-  config.width = spec.width;
-  config.height = spec.height;
-  config.channel = spec.channel;
-  config.audio = spec.audio ? mediasource::Audio::kAac : mediasource::Audio::kNone;
+  config.width = params.width;
+  config.height = params.height;
+  config.channel = params.channel;
+  config.audio = params.audio ? mediasource::Audio::kAac : mediasource::Audio::kNone;
   auto host = platform::HostPath(winPath);
   EXPECT_TRUE(host.has_value()) << winPath;
   if (!host) return winPath;
   std::filesystem::create_directories(host->parent_path());
   std::string error;
-  EXPECT_TRUE(mediasource::WriteRecording(config, spec.seconds, *host, &error)) << error;
+  EXPECT_TRUE(mediasource::WriteRecording(config, params.seconds, *host, &error)) << error;
   return winPath;
 }
 

@@ -22,7 +22,7 @@ struct RecordingSpec {
 
 // Writes a recording (stream header + transport stream) at a Windows path of the test's
 // prefix and returns the path; fails the test when it cannot be made.
-std::string MakeRecording(const std::string& winPath, const RecordingSpec& spec = {});
+std::string MakeRecording(const std::string& winPath, const RecordingSpec& params = {});
 
 // Waits, processing events, until `done` holds or `timeout` passes; returns `done()`.
 bool WaitUntil(const std::function<bool()>& done,
