@@ -11,6 +11,7 @@
 #include "platform/prompt.h"
 #include "player/library/clip_editor.h"
 #include "tests/library/progress_recorder.h"
+#include "tests/support/run_command.h"
 #include "tests/support/temp_prefix.h"
 #include "tkl_player/TKL_Player.h"
 #include "tools/mediasource/media_source.h"
@@ -21,19 +22,10 @@ extern "C" {
 
 namespace {
 
+using testing_support::RunCommand;
+
 using namespace std::chrono_literals;
 constexpr auto kWait = 20s;
-
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
 
 // Waits until a seek of the player has been carried out (the played time reaches `ms`).
 bool WaitPlayedTime(int32_t h, uint32_t ms) {

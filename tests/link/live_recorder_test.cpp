@@ -14,6 +14,7 @@
 #include "platform/headless_window.h"
 #include "tests/link/link_fixture.h"
 #include "tests/link/scripted_peer.h"
+#include "tests/support/run_command.h"
 #include "tkl_player/TKL_Player.h"
 
 namespace link_test {
@@ -29,13 +30,7 @@ int ProbeFrames(const std::string& recording, const std::filesystem::path& scrat
       "ffprobe -v error -select_streams v:0 -count_frames -show_entries "
       "stream=nb_read_frames -of default=nw=1:nk=1 '" +
       scratch.string() + "'";
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[256];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
+  const std::string out = testing_support::RunCommand(command);
   return out.empty() || !std::isdigit(static_cast<unsigned char>(out[0])) ? -1 : std::stoi(out);
 }
 

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/run_command.h"
+
 namespace media_test {
 
 std::filesystem::path MakeRecording(const std::filesystem::path& dir, const std::string& name,
@@ -26,31 +28,16 @@ void WriteFile(const std::filesystem::path& path, const uint8_t* data, size_t si
   out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
-namespace {
-
-std::string Run(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-
-}  // namespace
-
 ProbedVideo Probe(const std::filesystem::path& recording) {
   const std::vector<uint8_t> bytes = ReadFile(recording);
   const auto body = recording.string() + ".body.ts";
   WriteFile(body, bytes.data() + 1024, bytes.size() - 1024);
   ProbedVideo v;
   {
-    std::istringstream in(
-        Run("ffprobe -v error -select_streams v:0 -count_frames -show_entries "
-            "stream=nb_read_frames,duration -of default=nw=1 '" +
-            body + "'"));
+    std::istringstream in(testing_support::RunCommand(
+        "ffprobe -v error -select_streams v:0 -count_frames -show_entries "
+        "stream=nb_read_frames,duration -of default=nw=1 '" +
+        body + "'"));
     std::string line;
     while (std::getline(in, line)) {
       if (line.rfind("nb_read_frames=", 0) == 0) v.frames = std::stoi(line.substr(15));
@@ -59,9 +46,9 @@ ProbedVideo Probe(const std::filesystem::path& recording) {
   }
   {
     std::istringstream in(
-        Run("ffprobe -v error -select_streams v:0 -show_entries "
-            "packet=pos,flags -of csv=p=0 '" +
-            body + "'"));
+        testing_support::RunCommand("ffprobe -v error -select_streams v:0 -show_entries "
+                                    "packet=pos,flags -of csv=p=0 '" +
+                                    body + "'"));
     std::string line;
     while (std::getline(in, line)) {
       const auto comma = line.find(',');
