@@ -22,6 +22,19 @@ bool Fail(std::string* error, const std::string& what, int code = 0) {
   return false;
 }
 
+// Hands every packet the encoder has ready to `out`; false on an encoder error or when `out`
+// refuses a packet.
+bool ReceivePackets(AVCodecContext* ctx, AVPacket* pkt, const PacketFn& out) {
+  while (true) {
+    const int rc = avcodec_receive_packet(ctx, pkt);
+    if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
+    if (rc < 0) return false;
+    const bool ok = out(pkt);
+    av_packet_unref(pkt);
+    if (!ok) return false;
+  }
+}
+
 }  // namespace
 
 // ---- video
@@ -85,14 +98,7 @@ void VideoEncoder::Drain(const PacketFn& out) {
 }
 
 bool VideoEncoder::Receive(const PacketFn& out) {
-  while (true) {
-    const int rc = avcodec_receive_packet(ctx_, pkt_);
-    if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
-    if (rc < 0) return false;
-    const bool ok = out(pkt_);
-    av_packet_unref(pkt_);
-    if (!ok) return false;
-  }
+  return ReceivePackets(ctx_, pkt_, out);
 }
 
 // ---- audio
@@ -163,14 +169,7 @@ void AudioEncoder::Drain(const PacketFn& out) {
 }
 
 bool AudioEncoder::Receive(const PacketFn& out) {
-  while (true) {
-    const int rc = avcodec_receive_packet(ctx_, pkt_);
-    if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
-    if (rc < 0) return false;
-    const bool ok = out(pkt_);
-    av_packet_unref(pkt_);
-    if (!ok) return false;
-  }
+  return ReceivePackets(ctx_, pkt_, out);
 }
 
 // ---- muxer
