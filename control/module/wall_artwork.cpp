@@ -7,6 +7,7 @@
 #include <map>
 
 #include "control/module/wall_geometry.h"
+#include "platform/qt/module_fonts.h"
 
 namespace telvista {
 namespace {
@@ -17,8 +18,7 @@ const QColor kSteelDark(52, 52, 80);
 const QColor kCaption(236, 238, 250);
 
 QFont CaptionFont(int pixels, bool bold = false) {
-  QFont f(QStringLiteral("WenQuanYi Zen Hei"));
-  f.setPixelSize(pixels);
+  QFont f = platform::FontWithFamilies({u"WenQuanYi Zen Hei"}, pixels);
   f.setBold(bold);
   f.setStyleStrategy(QFont::PreferAntialias);
   return f;

@@ -2,6 +2,7 @@
 
 #include "control/settings/dialog_int.h"
 #include "platform/qt/dialog_units.h"
+#include "platform/qt/module_fonts.h"
 
 namespace telvista {
 namespace {
@@ -16,11 +17,8 @@ Control* Place(Control* control, int id, int x, int y, int w, int h) {
 }  // namespace
 
 QFont DialogFont() {
-  QFont font;
-  font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"),
-                    QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC")});
-  font.setPixelSize(12);
-  return font;
+  return platform::FontWithFamilies({u"SimSun", u"宋体", u"WenQuanYi Zen Hei", u"Noto Sans CJK SC"},
+                                    12);
 }
 
 QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y, int w, int h) {

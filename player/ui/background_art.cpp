@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "platform/qt/module_fonts.h"
 #include "player/ui/pane_layout.h"
 #include "player/ui/skin_colors.h"
 
@@ -62,11 +63,7 @@ void DrawStatusPanel(QPainter& p) {
   p.fillRect(plate, g);
   DrawBevel(p, plate.adjusted(-2, -2, 2, 2), 2, false);
 
-  QFont title;
-  // Families are built on the heap, never from this module's static data: Qt's font cache
-  // keeps them after the module is unloaded.
-  title.setFamilies({QString::fromLatin1("SimSun"), QString::fromLatin1("WenQuanYi Zen Hei")});
-  title.setPixelSize(24);
+  QFont title = platform::FontWithFamilies({u"SimSun", u"WenQuanYi Zen Hei"}, 24);
   title.setBold(true);
   p.setFont(title);
   p.setPen(QColor(0, 0, 0, 120));
@@ -84,9 +81,7 @@ void DrawBadge(QPainter& p) {
   p.setPen(QPen(kBevelLight, 2));
   p.drawPath(path);
 
-  QFont font;
-  font.setFamilies({QString::fromLatin1("DejaVu Sans"), QString::fromLatin1("WenQuanYi Zen Hei")});
-  font.setPixelSize(22);
+  QFont font = platform::FontWithFamilies({u"DejaVu Sans", u"WenQuanYi Zen Hei"}, 22);
   font.setBold(true);
   p.save();
   p.translate(badge.center());

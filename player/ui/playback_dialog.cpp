@@ -15,6 +15,7 @@
 #include "platform/prompt.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/gbk_qt.h"
+#include "platform/qt/module_fonts.h"
 #include "platform/qt/widget_window.h"
 #include "player/library/background_copy.h"
 #include "player/ui/background_art.h"
@@ -34,12 +35,7 @@ PlaybackDialog::PlaybackDialog(int driveIndex) : QDialog(nullptr), driveIndex_(d
   setObjectName(QStringLiteral("102"));
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
   setWindowTitle(QStringLiteral(u"数字监控录像回放"));
-  // Families on the heap: Qt's font cache outlives this module (see background_art.cpp).
-  QFont dialogFont;
-  dialogFont.setFamilies({QString::fromLatin1("SimSun"), QString::fromUtf16(u"宋体"),
-                          QString::fromLatin1("WenQuanYi Zen Hei")});
-  dialogFont.setPixelSize(12);
-  setFont(dialogFont);
+  setFont(platform::FontWithFamilies({u"SimSun", u"宋体", u"WenQuanYi Zen Hei"}, 12));
   setFixedSize(platform::DuToPx(684), platform::DuToPx(512));
   // The background picture covers the client area; nothing is erased under it.
   setAttribute(Qt::WA_OpaquePaintEvent);
