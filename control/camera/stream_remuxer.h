@@ -28,8 +28,7 @@ struct AVPacket;
 
 namespace telvista::camera {
 
-// The stream header's value for H.265 video.
-constexpr common::VideoCodec kVideoH265 = static_cast<common::VideoCodec>(2);
+constexpr common::VideoCodec kVideoH265 = common::VideoCodec::kH265;
 
 struct StreamDescription {
   common::StreamInfo info;

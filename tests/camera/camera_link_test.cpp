@@ -137,7 +137,7 @@ TEST_F(CameraLinkTest, ShowsRecordsAndComesBackAfterTheCameraRestarts) {
 TEST_F(CameraLinkTest, PadSaysOnceThatItDoesNothingAndDisconnectEndsAnyWait) {
   CameraSimProcess sim;
   ASSERT_TRUE(sim.Start({"--silent-port", "0"})) << sim.Output();
-  ex_.cameras[0].url = sim.Url("/h264aac");
+  ex_.cameras[0].url = sim.Url("/h265aac");
   ConnectAndStream();
   link_->SendCommand("0301");
   link_->SendCommand("0302");

@@ -195,14 +195,11 @@ TEST_F(CameraSourceTest, EachKindOfCameraBecomesADecodableStream) {
     ASSERT_EQ(sink.starts, 1);
     auto info = common::ParseStreamHeader(reinterpret_cast<const uint8_t*>(sink.headers[0].data()),
                                           1024);
-    // The codec value is read raw: 2 (H.265) is known to readers from this version on.
     EXPECT_EQ(static_cast<uint8_t>(sink.headers[0][8]), c.headerCodec);
-    if (c.headerCodec == 1) {
-      ASSERT_TRUE(info.has_value());
-      EXPECT_EQ(info->width, 352u);
-      EXPECT_EQ(info->height, 288u);
-      EXPECT_EQ(info->audioCodec, c.audio);
-    }
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->width, 352u);
+    EXPECT_EQ(info->height, 288u);
+    EXPECT_EQ(info->audioCodec, c.audio);
     EXPECT_EQ(sink.descriptions[0].info.audioCodec, c.audio);
     EXPECT_TRUE(sink.firstChunkKey);
     EXPECT_GE(sink.keyChunks, 2);  // a key frame a second
