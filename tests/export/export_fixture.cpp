@@ -26,12 +26,14 @@ ExportTest::~ExportTest() {
 }
 
 std::filesystem::path ExportTest::MakeRecording(const std::string& path, double seconds,
-                                                mediasource::Audio audio, int gopFrames) {
+                                                mediasource::Audio audio, int gopFrames,
+                                                common::VideoCodec codec) {
   const std::filesystem::path p = dir_ / path;
   std::filesystem::create_directories(p.parent_path());
   mediasource::SourceConfig c;
   c.audio = audio;
   c.gopFrames = gopFrames;
+  c.codec = codec;
   std::string error;
   EXPECT_TRUE(mediasource::WriteRecording(c, seconds, p, &error)) << error;
   return p;

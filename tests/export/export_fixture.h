@@ -21,7 +21,8 @@ class ExportTest : public ::testing::Test {
   // A recording of `seconds` at `path` (relative to the test folder; folders are made).
   std::filesystem::path MakeRecording(const std::string& path, double seconds,
                                       mediasource::Audio audio = mediasource::Audio::kNone,
-                                      int gopFrames = 25);
+                                      int gopFrames = 25,
+                                      common::VideoCodec codec = common::VideoCodec::kH264);
   std::filesystem::path Path(const std::string& relative) const { return dir_ / relative; }
   // Every file in the test folder's top level (to see that nothing was left behind).
   std::vector<std::string> FilesIn(const std::filesystem::path& folder) const;

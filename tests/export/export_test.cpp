@@ -149,32 +149,33 @@ INSTANTIATE_TEST_SUITE_P(Sounds, ExportSound,
                                            SoundCase{"none", mediasource::Audio::kNone, ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// H.265 recordings: made with ffmpeg's libx265 and our header, once the header knows H.265.
+// H.265 is copied too, tagged hvc1 (the tag browsers and Apple's players take).
 TEST_F(ExportTest, H265RecordingIsCopiedAsHvc1) {
-  const auto ts = Path("hevc.ts");
-  RunCommand(
-      "ffmpeg -v error -f lavfi -i testsrc2=size=352x288:rate=25 -t 3 -c:v libx265 "
-      "-x265-params log-level=none:keyint=25:min-keyint=25:bframes=0 -f mpegts " +
-      Quote(ts));
-  ASSERT_TRUE(std::filesystem::exists(ts)) << "ffmpeg with libx265 is needed";
-  common::StreamInfo info;
-  info.videoCodec = static_cast<common::VideoCodec>(2);  // H.265
-  const auto header = common::BuildStreamHeader(info);
-  if (!common::ParseStreamHeader(header.data(), header.size()))
-    GTEST_SKIP() << "the stream header does not know H.265 yet";
-  const auto source = Path("hevc.Mp4");
-  WriteBytes(source, std::string(header.begin(), header.end()) + ReadBytes(ts));
-
+  const auto source = MakeRecording("20061213/04120000.Mp4", 3, mediasource::Audio::kAac, 25,
+                                    common::VideoCodec::kH265);
   tkl_export::ExportError error;
   ASSERT_TRUE(Export(source, Path("hevc.mp4"), &error)) << tkl_export::DescribeForConsole(error);
   EXPECT_EQ(ProbeErrors(Path("hevc.mp4")), "");
+  EXPECT_EQ(RunCommand("ffmpeg -v error -i " + Quote(Path("hevc.mp4")) + " -f null - 2>&1"), "");
   EXPECT_EQ(StreamEntry(Path("hevc.mp4"), "v", "codec_name"), "hevc");
   EXPECT_EQ(StreamEntry(Path("hevc.mp4"), "v", "codec_tag_string"), "hvc1");
   const auto in = VideoPackets(source, true);
   const auto out = VideoPackets(Path("hevc.mp4"), false);
-  ASSERT_EQ(out.size(), 75u);
+  ASSERT_EQ(in.size(), 75u);
+  ASSERT_EQ(out.size(), in.size());
   EXPECT_TRUE(out.front().key);
   EXPECT_EQ(Relative(out, 0, out.size()), Relative(in, 0, in.size()));
+  const double video = std::stod(StreamEntry(Path("hevc.mp4"), "v", "duration"));
+  EXPECT_NEAR(std::stod(StreamEntry(Path("hevc.mp4"), "a", "duration")), video, 0.075);
+
+  // A range out of it begins at its key frame.
+  tkl_export::RecordingPart part;
+  part.startSeconds = 1.5;
+  ASSERT_TRUE(Export(source, Path("hevc-range.mp4"), &error, part));
+  const auto range = VideoPackets(Path("hevc-range.mp4"), false);
+  ASSERT_EQ(range.size(), 50u);
+  EXPECT_TRUE(range.front().key);
+  EXPECT_EQ(Relative(range, 0, range.size()), Relative(in, 25, 75));
 }
 
 // A range in seconds grows to whole groups of pictures; a range of key-frame byte offsets
