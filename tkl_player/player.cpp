@@ -59,6 +59,7 @@ bool Player::FileOpen(const std::filesystem::path& path) {
     return false;
   }
   file_->SetSpeed(speed_);
+  file_->SetEveryFrame(everyFrame_);
   file_->SetEndNotify(notifyWindow_, notifyMessage_);
   return true;
 }
@@ -84,11 +85,18 @@ bool Player::Pause() {
   return stream_ || file_;
 }
 
-bool Player::SetSpeed(float speed) {
-  if (!(speed >= 0.1f - 1e-6f && speed <= 9.0f + 1e-6f)) return false;
+bool Player::SetSpeed(float speed, float maxSpeed) {
+  if (!(speed >= 0.1f - 1e-6f && speed <= maxSpeed + 1e-6f)) return false;
   std::lock_guard lock(mu_);
   speed_ = speed;
   if (file_) file_->SetSpeed(speed);
+  return true;
+}
+
+bool Player::SetEveryFrame(bool on) {
+  std::lock_guard lock(mu_);
+  everyFrame_ = on;
+  if (file_) file_->SetEveryFrame(on);
   return true;
 }
 

@@ -48,7 +48,10 @@ class Player {
 
   bool Play();
   bool Pause();
-  bool SetSpeed(float speed);
+  // 0.1 .. `maxSpeed` (9.0 for the contract's function); other values fail.
+  bool SetSpeed(float speed, float maxSpeed = 9.0f);
+  // Every picture decoded and shown, even when slower than the speed; kept across files.
+  bool SetEveryFrame(bool on);
   bool SetEndNotify(platform::Window* window, uint32_t message);
 
   std::optional<StreamStats> Stats() const;
@@ -67,6 +70,7 @@ class Player {
   std::optional<common::StreamInfo> info_;
   bool dataDriven_ = true;
   float speed_ = 1.0f;
+  bool everyFrame_ = false;
   platform::Window* notifyWindow_ = nullptr;
   uint32_t notifyMessage_ = 0;
 };

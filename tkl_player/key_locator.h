@@ -1,0 +1,31 @@
+// Key frames in the part of a file that the index has not reached yet: found by reading a
+// little of the file where the timestamps say the frame must be (interpolation between
+// known positions and times, then a short scan), so that seeking and the clip marks work at
+// once in a large file that is still being indexed. Thread-safe (reads with pread).
+#pragma once
+
+#include <optional>
+
+#include "tkl_player/file_index.h"
+#include "tkl_player/recording_file.h"
+
+namespace tkl {
+
+class KeyLocator {
+ public:
+  KeyLocator(const RecordingFile& file, const FileIndex& index, int videoPid)
+      : file_(file), index_(index), videoPid_(videoPid) {}
+
+  // The last key frame (file order) whose time is at or before `pts`.
+  KeyFrame AtOrBefore(int64_t pts) const;
+  // The first key frame whose time is after `pts`, looking from `from` (a key frame at or
+  // before `pts`) on; {file size, end} when there is none.
+  KeyFrame After(int64_t pts, uint64_t from) const;
+
+ private:
+  const RecordingFile& file_;
+  const FileIndex& index_;
+  const int videoPid_;
+};
+
+}  // namespace tkl
