@@ -41,12 +41,12 @@ typedef struct TKL_FileStats {
   uint32_t indexComplete; /* 1 once every frame and key frame of the file is indexed */
   uint64_t indexedBytes;  /* bytes of the file indexed so far */
   uint64_t fileBytes;
-  uint64_t bytesRead;     /* by opening, indexing and decoding */
+  uint64_t bytesRead; /* by opening, indexing and decoding */
   uint64_t framesDecoded;
   uint64_t framesShown;
-  uint32_t decodeLevel;   /* 0 every picture, 1 pictures others refer to, 2 key frames only */
+  uint32_t decodeLevel; /* 0 every picture, 1 pictures others refer to, 2 key frames only */
   uint32_t decoderThreads;
-  uint64_t cachedBytes;   /* decoded pictures kept for stepping back and playing backwards */
+  uint64_t cachedBytes; /* decoded pictures kept for stepping back and playing backwards */
 } TKL_FileStats;
 /* Fills `stats` (its `size` first) for the open file; 0 without one. */
 TKL_API int32_t TKL_FileGetStats(int32_t h, TKL_FileStats* stats);

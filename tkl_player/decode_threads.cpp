@@ -20,6 +20,11 @@ void DecodeActivity::Set(bool busy) {
 }
 
 int FileDecodeThreads() {
+#if defined(__SANITIZE_THREAD__)
+  // FFmpeg's frame threads hand pictures over with atomics that ThreadSanitizer cannot see
+  // in the uninstrumented library; it would report every picture.
+  return 1;
+#endif
   if (gBusy.load() > 1) return 1;
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
   return std::clamp(cores, 1, kMaxFrameThreads);

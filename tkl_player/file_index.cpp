@@ -16,9 +16,8 @@ constexpr int64_t kForever = std::numeric_limits<int64_t>::max();
 
 FileIndex::FileIndex(const IndexOrigin& origin)
     : origin_(origin),
-      frameDuration_(std::max<int64_t>(
-          1, int64_t{90000} * origin.info.frameRateDen /
-                 std::max<uint32_t>(1, origin.info.frameRateNum))) {
+      frameDuration_(std::max<int64_t>(1, int64_t{90000} * origin.info.frameRateDen /
+                                              std::max<uint32_t>(1, origin.info.frameRateNum))) {
   frontier_ = origin.firstKeyPos;
 }
 
@@ -110,8 +109,8 @@ size_t FileIndex::FrameNumber(int64_t pts) const {
   }
   const auto firstOpen = std::lower_bound(pts_.begin(), pts_.end(), settled);
   const size_t known = static_cast<size_t>(firstOpen - pts_.begin());
-  if (known == 0) return static_cast<size_t>((std::max<int64_t>(0, pts) + frameDuration_ / 2) /
-                                             frameDuration_);
+  if (known == 0)
+    return static_cast<size_t>((std::max<int64_t>(0, pts) + frameDuration_ / 2) / frameDuration_);
   const int64_t base = pts_[known - 1];
   return known - 1 +
          static_cast<size_t>((std::max<int64_t>(0, pts - base) + frameDuration_ / 2) /

@@ -84,9 +84,9 @@ class FileIndex {
   const int64_t frameDuration_;
 
   mutable std::mutex mu_;
-  std::vector<int64_t> pts_;   // presentation order
+  std::vector<int64_t> pts_;    // presentation order
   std::vector<KeyFrame> keys_;  // file order
-  int64_t lastPts_ = 0;        // decode order, for units without a timestamp
+  int64_t lastPts_ = 0;         // decode order, for units without a timestamp
   bool any_ = false;
   int64_t maxPts_ = 0;
   uint64_t frontier_ = 0;

@@ -12,8 +12,8 @@ constexpr size_t kBlock = 1u << 20;
 
 }  // namespace
 
-FileIndexer::FileIndexer(std::shared_ptr<RecordingFile> file, FileIndex& index,
-                         UnitScanner scanner, uint64_t from, bool held)
+FileIndexer::FileIndexer(std::shared_ptr<RecordingFile> file, FileIndex& index, UnitScanner scanner,
+                         uint64_t from, bool held)
     : file_(std::move(file)), index_(index), scanner_(scanner), from_(from), held_(held) {
   thread_ = std::thread([this] { Run(); });
 }
@@ -55,8 +55,8 @@ void FileIndexer::Run() {
       std::lock_guard lock(mu_);
       if (stop_) return;
     }
-    const size_t got = file_->Read(pos, block.data(),
-                                   static_cast<size_t>(std::min<uint64_t>(kBlock, size - pos)));
+    const size_t got =
+        file_->Read(pos, block.data(), static_cast<size_t>(std::min<uint64_t>(kBlock, size - pos)));
     const bool final = got == 0 || pos + got >= size;
     const size_t used = got == 0 ? 0 : scanner_.Scan(block.data(), got, pos, final, add);
     pos += used;

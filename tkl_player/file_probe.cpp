@@ -15,14 +15,15 @@ constexpr int kKeysTried = 3;
 
 // Scans [from, to) of the file; units go to `sink`. Returns where scanning stopped.
 uint64_t ScanRange(const RecordingFile& file, UnitScanner& scanner, uint64_t from, uint64_t to,
-                   const UnitScanner::Sink& sink, const std::function<bool(uint64_t pos)>& enough) {
-  std::vector<uint8_t> block(kBlock);
+                   size_t blockSize, const UnitScanner::Sink& sink,
+                   const std::function<bool(uint64_t pos)>& enough) {
+  std::vector<uint8_t> block(blockSize);
   uint64_t pos = from;
   while (pos < to && !enough(pos)) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(kBlock, to - pos));
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(blockSize, to - pos));
     const size_t got = file.Read(pos, block.data(), want);
     if (got == 0) break;
-    const bool final = pos + got >= to;
+    const bool final = pos + got >= file.Size();  // only the file's end ends a packet early
     const size_t used = scanner.Scan(block.data(), got, pos, final, sink);
     if (used == 0) break;
     pos += used;
@@ -91,11 +92,18 @@ std::optional<ProbeResult> ProbeRecording(const std::filesystem::path& path,
     if (u.key) ++keys;
     if (keys > 0) head.push_back(u);
   };
-  uint64_t pos = ScanRange(file, scanner, body, std::min(size, body + limits.firstKeyBytes), collect,
-                           [&](uint64_t) { return keys > 0 || late; });
+  // Blocks no larger than the head, so that a small head stays small.
+  const size_t block =
+      static_cast<size_t>(std::clamp<uint64_t>(limits.headBytes, 2 * kTsPacketSize * 8, kBlock));
+  uint64_t pos = ScanRange(file, scanner, body, std::min(size, body + limits.firstKeyBytes), block,
+                           collect, [&](uint64_t) { return keys > 0 || late; });
   if (keys == 0) return std::nullopt;
-  pos = ScanRange(file, scanner, pos, size, collect,
-                  [&](uint64_t at) { return at >= body + limits.headBytes && head.size() >= 2; });
+  pos = ScanRange(file, scanner, pos, std::min(size, std::max(pos, body + limits.headBytes)), block,
+                  collect, [](uint64_t) { return false; });
+  // At least the unit after the first key frame, which ends it.
+  if (head.size() < 2)
+    pos = ScanRange(file, scanner, pos, size, block, collect,
+                    [&](uint64_t) { return head.size() >= 2; });
   r.scannedTo = pos;
   if (r.scannedTo >= size) {
     scanner.Finish(collect);
@@ -144,7 +152,7 @@ std::optional<ProbeResult> ProbeRecording(const std::filesystem::path& path,
       std::vector<ScannedUnit> units;
       UnitScanner tailScanner(codec, r.videoPid);
       const UnitScanner::Sink add = [&](const ScannedUnit& u) { units.push_back(u); };
-      ScanRange(file, tailScanner, from, size, add, [](uint64_t) { return false; });
+      ScanRange(file, tailScanner, from, size, kBlock, add, [](uint64_t) { return false; });
       tailScanner.Finish(add);
       latest(units);
       if (!units.empty() || from <= r.scannedTo) break;

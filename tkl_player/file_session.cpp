@@ -25,8 +25,8 @@ std::unique_ptr<FileSession> FileSession::Open(const std::filesystem::path& path
       new FileSession(std::move(*probe), handle, video, audio, options));
 }
 
-FileSession::FileSession(ProbeResult probe, int32_t handle, VideoOutput& video,
-                         AudioOutput& audio, const Options& options)
+FileSession::FileSession(ProbeResult probe, int32_t handle, VideoOutput& video, AudioOutput& audio,
+                         const Options& options)
     : options_(options),
       handle_(handle),
       video_(video),
@@ -245,11 +245,15 @@ void FileSession::Run() {
     if (!playing_ || atEnd_) {
       audible_.store(false);
       // A picture passed over while playing fast is the position: it is drawn when stopping.
-      if (unshown_ && unshown_->pts == current_.load()) {
-        lock.unlock();
-        Present(*unshown_);
-        lock.lock();
-        continue;
+      if (unshown_) {
+        const Picture p = std::move(*unshown_);
+        unshown_.reset();
+        if (p.pts == current_.load()) {
+          lock.unlock();
+          Present(p);
+          lock.lock();
+          continue;
+        }
       }
       cv_.wait(lock, [this] { return stop_ || seekTo_ || steps_ != 0 || (playing_ && !atEnd_); });
       continue;
@@ -292,6 +296,7 @@ void FileSession::Present(const Picture& p) {
   unshown_.reset();
   // The position first: whoever sees the picture arrive reads its number.
   current_.store(p.pts);
+  if (options_.onPresent) options_.onPresent(p.frame.get(), p.pts);
   video_.Show(p.frame.get(), p.pts / 90);
   shown_.fetch_add(1);
   lastPresent_ = Clock::now();
@@ -353,12 +358,11 @@ void FileSession::ReachedStart() {
 }
 
 void FileSession::ForwardOnce(const Mode& mode) {
-  const bool keysOnly = !mode.everyFrame && !mode.unpaced &&
-                        mode.speed > kMaxEveryFrameSpeed + kSpeedEpsilon;
-  const int level =
-      mode.everyFrame || mode.unpaced ? DecodeLevel::kEveryFrame
-      : keysOnly                      ? DecodeLevel::kKeyFrames
-                                      : level_.Level();
+  const bool keysOnly =
+      !mode.everyFrame && !mode.unpaced && mode.speed > kMaxEveryFrameSpeed + kSpeedEpsilon;
+  const int level = mode.everyFrame || mode.unpaced ? DecodeLevel::kEveryFrame
+                    : keysOnly                      ? DecodeLevel::kKeyFrames
+                                                    : level_.Level();
   levelNow_.store(level);
   audible_.store(!mode.unpaced && level == DecodeLevel::kEveryFrame &&
                  std::fabs(mode.speed - 1.0f) < kSpeedEpsilon);
@@ -526,8 +530,7 @@ void FileSession::DoSeek(int64_t target, bool exact) {
     return;
   }
   source_.SetSkip(FrameSource::Skip::kNothing);
-  source_.Start(KeyFor(target), FileDecodeThreads(),
-                exact ? target : FrameSource::kNoTarget);
+  source_.Start(KeyFor(target), FileDecodeThreads(), exact ? target : FrameSource::kNoTarget);
   sourceAt_ = -1;
   std::optional<Picture> shown;
   while (std::optional<Picture> p = source_.Next()) {

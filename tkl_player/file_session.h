@@ -20,6 +20,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -50,6 +51,8 @@ class FileSession {
     ProbeLimits probe;
     bool holdIndexer = false;  // the index waits for ReleaseIndexer() (tests)
     size_t cacheBytes = kCacheBytes;
+    // Sees every picture shown, decoded and at its native size, on the worker (tests).
+    std::function<void(const AVFrame* picture, int64_t pts)> onPresent;
   };
 
   struct Stats {
@@ -158,11 +161,11 @@ class FileSession {
 
   // Worker only.
   FrameSource source_;
-  FrameRun cache_;         // pictures around the position
-  FrameRun ahead_;         // playing backwards: the run below cache_, being decoded
+  FrameRun cache_;          // pictures around the position
+  FrameRun ahead_;          // playing backwards: the run below cache_, being decoded
   int64_t aheadStop_ = -1;  // ahead_ holds pictures before this time; -1 = no run
   bool aheadDone_ = false;
-  int64_t sourceAt_ = -1;  // the source's last picture (it continues after it), -1 = none
+  int64_t sourceAt_ = -1;           // the source's last picture (it continues after it), -1 = none
   std::optional<Picture> pending_;  // from the source, not shown yet (a wait was interrupted)
   std::optional<Picture> unshown_;  // the position, passed over without drawing (too soon)
   DecodeLevel level_;

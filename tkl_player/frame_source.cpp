@@ -23,8 +23,7 @@ bool ClosesGroup(common::VideoCodec codec, const uint8_t* data, size_t size) {
 
 }  // namespace
 
-FrameSource::FrameSource(std::shared_ptr<RecordingFile> file, const FileIndex& index,
-                         AudioFn audio)
+FrameSource::FrameSource(std::shared_ptr<RecordingFile> file, const FileIndex& index, AudioFn audio)
     : file_(std::move(file)),
       index_(index),
       codec_(index.Info().videoCodec),
@@ -80,8 +79,7 @@ bool FrameSource::ReadMore() {
 }
 
 void FrameSource::Decode(EsUnit& u) {
-  const int64_t pts =
-      u.pts != kNoPts ? index_.Relative(u.pts) : lastPts_ + index_.FrameDuration();
+  const int64_t pts = u.pts != kNoPts ? index_.Relative(u.pts) : lastPts_ + index_.FrameDuration();
   lastPts_ = pts;
   if (pts < 0) return;  // before the file's time 0
   const auto keep = [this](AVFrame* f) {

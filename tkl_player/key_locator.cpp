@@ -9,9 +9,6 @@ namespace tkl {
 namespace {
 
 constexpr size_t kBlock = 256u << 10;
-// A look at one place of the file reads this much; a stretch this short is scanned whole.
-constexpr uint64_t kProbe = 4u << 20;
-constexpr uint64_t kSpan = 8u << 20;
 constexpr int kMaxProbes = 40;
 // How far After() looks for the next key frame.
 constexpr uint64_t kMaxGroup = 64u << 20;
@@ -23,8 +20,8 @@ struct Found {
 };
 
 // Units of [from, to) with their times; stops after the first key frame when `firstKey`.
-std::vector<Found> Scan(const RecordingFile& file, const FileIndex& index, int pid,
-                        uint64_t from, uint64_t to, bool firstKey) {
+std::vector<Found> Scan(const RecordingFile& file, const FileIndex& index, int pid, uint64_t from,
+                        uint64_t to, bool firstKey) {
   const uint64_t body = common::kStreamHeaderSize;
   from = body + (std::max(from, body) - body) / kTsPacketSize * kTsPacketSize;
   to = std::min(to, file.Size());
@@ -57,13 +54,12 @@ KeyFrame KeyLocator::AtOrBefore(int64_t pts) const {
   const std::vector<KeyFrame> keys = index_.Keys();
   KeyFrame lo = keys.empty() ? KeyFrame{} : keys.back();
   KeyFrame hi{file_.Size(), std::max(index_.EndPts(), lo.pts + 1)};
-  for (int i = 0; i < kMaxProbes && hi.pos - lo.pos > kSpan && hi.pts > lo.pts; ++i) {
-    const double share =
-        static_cast<double>(pts - lo.pts) / static_cast<double>(hi.pts - lo.pts);
+  for (int i = 0; i < kMaxProbes && hi.pos - lo.pos > span_ && hi.pts > lo.pts; ++i) {
+    const double share = static_cast<double>(pts - lo.pts) / static_cast<double>(hi.pts - lo.pts);
     uint64_t guess = lo.pos + static_cast<uint64_t>(static_cast<double>(hi.pos - lo.pos) *
                                                     std::clamp(share, 0.0, 1.0));
-    guess = std::clamp(guess, lo.pos + kProbe / 2, hi.pos - kProbe);
-    const std::vector<Found> found = Scan(file_, index_, videoPid_, guess, guess + kProbe, true);
+    guess = std::clamp(guess, lo.pos + probe_ / 2, hi.pos - probe_);
+    const std::vector<Found> found = Scan(file_, index_, videoPid_, guess, guess + probe_, true);
     const auto key = std::find_if(found.begin(), found.end(), [](const Found& f) { return f.key; });
     if (key != found.end()) {
       if (key->pts <= pts)
@@ -88,7 +84,7 @@ KeyFrame KeyLocator::After(int64_t pts, uint64_t from) const {
   uint64_t pos = from;
   const uint64_t end = std::min(file_.Size(), from + kMaxGroup);
   while (pos < end) {
-    const uint64_t to = std::min(end, pos + kProbe);
+    const uint64_t to = std::min(end, pos + probe_);
     const std::vector<Found> found = Scan(file_, index_, videoPid_, pos, to, false);
     for (const Found& f : found)
       if (f.key && f.pts > pts && f.pos >= from) return {f.pos, f.pts};

@@ -13,8 +13,10 @@ namespace tkl {
 
 class KeyLocator {
  public:
-  KeyLocator(const RecordingFile& file, const FileIndex& index, int videoPid)
-      : file_(file), index_(index), videoPid_(videoPid) {}
+  // `probeBytes` are read at each place looked at; a stretch of `spanBytes` is scanned whole.
+  KeyLocator(const RecordingFile& file, const FileIndex& index, int videoPid,
+             uint64_t probeBytes = 4u << 20, uint64_t spanBytes = 8u << 20)
+      : file_(file), index_(index), videoPid_(videoPid), probe_(probeBytes), span_(spanBytes) {}
 
   // The last key frame (file order) whose time is at or before `pts`.
   KeyFrame AtOrBefore(int64_t pts) const;
@@ -26,6 +28,8 @@ class KeyLocator {
   const RecordingFile& file_;
   const FileIndex& index_;
   const int videoPid_;
+  const uint64_t probe_;
+  const uint64_t span_;
 };
 
 }  // namespace tkl

@@ -16,8 +16,8 @@
 namespace tkl {
 
 struct ScannedUnit {
-  uint64_t pos = 0;       // file offset of the TS packet where the video PES begins
-  int64_t pts = kNoPts;   // 90 kHz as carried (33 bits)
+  uint64_t pos = 0;      // file offset of the TS packet where the video PES begins
+  int64_t pts = kNoPts;  // 90 kHz as carried (33 bits)
   int64_t dts = kNoPts;
   bool key = false;       // a random-access point: H.264 IDR, H.265 IRAP
   bool reference = true;  // H.264: other pictures may refer to it (nal_ref_idc != 0)
