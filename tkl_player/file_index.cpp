@@ -151,4 +151,9 @@ std::vector<KeyFrame> FileIndex::Keys() const {
   return keys_;
 }
 
+std::vector<int64_t> FileIndex::FrameTimes() const {
+  std::lock_guard lock(mu_);
+  return pts_;
+}
+
 }  // namespace tkl

@@ -72,8 +72,9 @@ class FileIndex {
   // The first key frame whose time is after `pts`; {file size, end} when there is none;
   // nullopt when the index cannot tell yet.
   std::optional<KeyFrame> KeyAfter(int64_t pts) const;
-  // Every key frame indexed so far (tests, benchmarks).
+  // Every key frame indexed so far (file order), and every frame's time (presentation order).
   std::vector<KeyFrame> Keys() const;
+  std::vector<int64_t> FrameTimes() const;
 
  private:
   // Times below this have all their frames indexed.

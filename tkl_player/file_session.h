@@ -80,6 +80,7 @@ class FileSession {
   FileSession& operator=(const FileSession&) = delete;
 
   const FileIndex& Index() const { return *index_; }
+  const std::shared_ptr<RecordingFile>& File() const { return file_; }
   const common::StreamInfo& Info() const { return index_->Info(); }
 
   void Play();

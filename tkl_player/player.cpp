@@ -119,8 +119,21 @@ void Player::Close() {
   CloseLocked();
 }
 
+bool Player::FollowClock(std::shared_ptr<SyncClock> clock, const FollowSpan& span) {
+  std::lock_guard lock(mu_);
+  follower_.reset();
+  if (!file_) return false;
+  if (clock) {
+    file_->Pause();
+    follower_ = std::make_unique<ClockFollower>(file_->Index(), file_->File(), video_,
+                                                std::move(clock), span);
+  }
+  return true;
+}
+
 void Player::CloseLocked() {
   const bool had = stream_ || file_;
+  follower_.reset();
   stream_.reset();
   file_.reset();
   info_.reset();
