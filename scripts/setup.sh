@@ -9,6 +9,7 @@ packages=(
   libgtest-dev
   xvfb xauth x11-apps imagemagick fonts-wqy-zenhei
   clang libclang-rt-14-dev clang-format
+  qt6-translations-l10n
 )
 missing=()
 for p in "${packages[@]}"; do
