@@ -259,6 +259,8 @@ class Exporter {
   int64_t partOrigin_ = 0;
   int64_t partOffset_ = 0;
   int64_t partFirstPts_ = 0;
+  // The MP4's first picture time: above 0 by the reordering delay of B-frames.
+  int64_t firstOutPts_ = 0;
   int64_t partFrameDuration_ = 3600;
   // End of the video written so far (90 kHz, on the MP4's timeline), and the last dts.
   int64_t outVideoEnd_ = 0;
@@ -551,6 +553,7 @@ bool Exporter::WriteVideo(Held& h) {
     partMapped_ = true;
   }
   if (!EnsureHeader(h.pts)) return false;
+  if (!firstFrameWritten_) firstOutPts_ = h.pts - partOrigin_ + partOffset_;
   firstFrameWritten_ = true;
   const int64_t outDts = h.dts - partOrigin_ + partOffset_;
   const int64_t outPts = h.pts - partOrigin_ + partOffset_;
@@ -798,7 +801,7 @@ bool Exporter::Finish() {
         }))
       return *error_ ? false : Fail(ExportErrorKind::kInternal, "AAC encoder");
   }
-  summary_.wallEndMs = summary_.wallStartMs + outVideoEnd_ / 90;
+  summary_.wallEndMs = summary_.wallStartMs + (outVideoEnd_ - firstOutPts_) / 90;
   SetMetadata();
   if (Cancelled()) return Fail(ExportErrorKind::kCancelled, "");
   int r = av_write_trailer(out_.get());
