@@ -1,5 +1,7 @@
 #include "tkl_player/file_cursor.h"
 
+#include "platform/file_in_use.h"
+
 namespace tkl {
 
 FileCursor::FileCursor(const std::filesystem::path& path, const FileIndex& index, AudioFn audio)
@@ -8,6 +10,7 @@ FileCursor::FileCursor(const std::filesystem::path& path, const FileIndex& index
       demux_([this](EsUnit&& u) { units_.push_back(std::move(u)); }),
       block_(1 << 16) {
   file_ = std::fopen(path.c_str(), "rb");
+  if (file_ != nullptr) platform::MarkInUse(fileno(file_));  // loop recording leaves it alone
   decoder_.Open(1);
   SeekTo(common::kStreamHeaderSize);
 }

@@ -88,6 +88,7 @@ void CTelvistaCtrl::RunSettingsCommand() {
   SaveSettings(Settings_);
   // Saved with the next confirmed dialog or the control's destruction.
   EnsureRecordingDriveEnabled(Settings_);
+  ApplyStoragePlan();
 }
 
 void CTelvistaCtrl::AboutBox() {
