@@ -18,7 +18,7 @@ class StreamDecoder {
   // `pts` is the picture's unwrapped 90 kHz timestamp, or kNoPts.
   using FrameFn = std::function<void(AVFrame* frame, int64_t pts)>;
 
-  StreamDecoder(AudioOutput& audio, FrameFn onFrame);
+  StreamDecoder(common::VideoCodec codec, AudioOutput& audio, FrameFn onFrame);
 
   // `gapBefore`: bytes were lost before these. `audible`: the sound may be heard now.
   void Feed(const uint8_t* data, size_t size, bool gapBefore, bool audible);

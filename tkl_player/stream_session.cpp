@@ -17,7 +17,7 @@ StreamSession::StreamSession(const common::StreamInfo& info, VideoOutput& video,
       video_(video),
       audio_(audio),
       queueCap_(queueBytes),
-      decoder_(audio, [this](AVFrame* f, int64_t pts) { OnFrame(f, pts); }) {
+      decoder_(info.videoCodec, audio, [this](AVFrame* f, int64_t pts) { OnFrame(f, pts); }) {
   audio_.Configure(info_);
   thread_ = std::thread([this] { Run(); });
 }

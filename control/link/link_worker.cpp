@@ -44,6 +44,11 @@ int ChannelLink::ReceiveBufferRequest(int32_t buffSizeKb) {
 }
 
 void ChannelLink::Worker() {
+  if (!cameraUrl_.empty()) {
+    CameraWorker();
+    FinishWorker();
+    return;
+  }
   if (StartSteps()) {
     ReceiveLoop();
     EndSteps();

@@ -54,6 +54,8 @@ class LiveRecorder {
   // Recording for 30 or more whole minutes of the clock since the current file started.
   bool RolloverDue() const;
   bool IsRecording() const;
+  // The current file has its header and takes the stream.
+  bool HasHeader() const { return headerWritten_.load() == 1; }
   // Waits until everything queued so far is in its files and ended files are closed.
   bool WaitWritten(std::chrono::milliseconds timeout);
   // Datagrams refused because the writer's queue was full, over the recorder's life.
