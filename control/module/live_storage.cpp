@@ -7,8 +7,8 @@
 namespace telvista {
 
 void CTelvistaCtrl::StartStorage() {
-  storage_ = std::make_shared<StorageHousekeeper>(MakeStoragePlan(
-      Settings_, ExSettings_.storage.loopRecording, ExSettings_.storage.reserveMB));
+  storage_ = std::make_shared<StorageHousekeeper>(
+      MakeStoragePlan(Settings_, ExSettings_.storage.loopRecording, ExSettings_.storage.reserveMB));
   storage_->Start();
   SetLiveStorage(storage_);
 }
