@@ -8,6 +8,7 @@ packages=(
   libasound2-dev
   libgtest-dev
   xvfb xauth x11-apps imagemagick fonts-wqy-zenhei
+  chromium
   clang libclang-rt-14-dev clang-format
   # camera-sim (tools/camera_sim): GStreamer's RTSP server with x264, x265, AAC and JPEG
   # encoders, driven from Debian's python3
