@@ -5,7 +5,6 @@
 
 #include "control/settings/dialog_controls.h"
 #include "control/settings/drive_choice.h"
-#include "control/settings/ex_settings.h"
 #include "control/settings/working_settings.h"
 #include "platform/qt/dialog_units.h"
 
@@ -47,18 +46,14 @@ StoragePage::StoragePage(QWidget* parent) : QWidget(parent) {
   AddLabel(this, QStringLiteral("磁盘保留空间："), 10, 162, 64, 10);
   reserve_ = AddEdit(this, kReserveId, 74, 160, 50, 14);
   AddLabel(this, QStringLiteral("MB（0：自动，2048MB与磁盘容量2%中较大者）"), 128, 162, 180, 10);
-  const ExSettings* ex = LiveExSettings();
-  const ExStorageSettings storage = ex ? ex->storage : ExStorageSettings{};
-  loopRecording_->setChecked(storage.loopRecording != 0);
-  SetItemInt(reserve_, storage.reserveMB);
+  loopRecording_->setChecked(WorkingExSettings.storage.loopRecording != 0);
+  SetItemInt(reserve_, WorkingExSettings.storage.reserveMB);
 }
 
 void StoragePage::Store() {
   for (int j = 0; j < kDriveCount; ++j) WorkingSettings.MemDisk[j] = CheckState(boxes_[j]);
-  if (ExSettings* ex = LiveExSettings()) {
-    ex->storage.loopRecording = CheckState(loopRecording_);
-    ex->storage.reserveMB = std::max<int32_t>(ItemInt(reserve_), 0);
-  }
+  WorkingExSettings.storage.loopRecording = CheckState(loopRecording_);
+  WorkingExSettings.storage.reserveMB = std::max<int32_t>(ItemInt(reserve_), 0);
 }
 
 }  // namespace telvista

@@ -19,8 +19,8 @@ class StoragePage : public QWidget {
   explicit StoragePage(QWidget* parent);
 
   // WorkingSettings.MemDisk <- the drive boxes. MemCurrentDisk is left as it is. Loop
-  // recording and the reserve go into the live TelvistaEx.ini record (Store runs only on OK);
-  // a reserve typed below 0 is 0 (automatic).
+  // recording and the reserve go into WorkingExSettings.storage; a reserve typed below 0 is
+  // 0 (automatic).
   void Store();
 
   static constexpr int kLoopRecordingId = 1045;
