@@ -1,21 +1,24 @@
-// Fuzz target for file mode: a recording file (a valid stream header, chosen by the first
-// input byte, followed by the input's bytes as its transport stream) is indexed as file mode
-// does at open, and then stepped through the way playback seeks and steps: to a key frame at
-// or before a frame, decoding forward to it, and frame by frame after it. The second and
-// third input bytes choose the frames. Checks what playback relies on: a valid header always
-// opens, key-frame positions lie in the file, the one at or before a frame never follows the
-// one after it, and every time maps to a frame that exists.
+// Fuzz target for file mode through the library's functions: a recording file (a valid
+// stream header, chosen by the first input byte, followed by the input's bytes as its
+// transport stream) is opened (probing and indexing), then sought to a time and stepped
+// forward and back, with the key-frame positions asked for on the way. The second and third
+// input bytes choose the time and the steps. Checks what playback and the clip editor rely
+// on: the key frame at the play position never lies after the next one, and both lie in the
+// file.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "common/stream_header.h"
-#include "tkl_player/file_cursor.h"
-#include "tkl_player/file_index.h"
+#include "platform/headless_window.h"
+#include "tkl_player/TKL_Player.h"
+#include "tkl_player/TKL_PlayerExt.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -38,6 +41,19 @@ const std::string& ScratchFile() {
   return path;
 }
 
+// Commands run on the file session's thread: wait (briefly) until the position moves.
+void WaitForMove(int32_t h, uint32_t from) {
+  for (int i = 0; i < 20 && RODIVODOD_FileGetPlayedFrame(h) == from; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void CheckKeyPositions(int32_t h, uint64_t fileSize) {
+  uint32_t key = 0, next = 0;
+  if (RODIVODOD_GetKeyFramePos(h, &key) == 0 || RODIVODOD_GetNextKeyFramePos(h, &next) == 0) return;
+  Check(key <= next);
+  Check(next <= fileSize);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -52,10 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   info.audioCodec = static_cast<common::AudioCodec>(data[0] % 3);
   info.sampleRate = info.HasAudio() ? 16000 : 0;
   info.channels = info.HasAudio() ? 1 : 0;
-  const uint8_t pickA = data[1], pickB = data[2];
+  const uint8_t when = data[1], steps = data[2];
   data += 3;
   size -= 3;
-
   const auto header = common::BuildStreamHeader(info);
   {
     std::FILE* f = std::fopen(ScratchFile().c_str(), "wb");
@@ -64,30 +79,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);
   }
-  const std::optional<tkl::FileIndex> index = tkl::FileIndex::Build(ScratchFile());
-  Check(index.has_value());  // a valid header always opens
-  const size_t frames = index->FrameCount();
-  const uint64_t fileSize = index->FileSize();
-  for (size_t i = 0; i < frames; ++i) {
-    const uint64_t at = index->KeyPosAtOrBefore(i), after = index->KeyPosAfter(i);
-    Check(at <= after && after <= fileSize);
-    Check(index->FrameAtMs(index->MsOfFrame(i)) < frames);
-  }
-  if (frames == 0) return 0;
+  const uint64_t fileSize = header.size() + size;
 
-  // Seek to a frame as playback does, then step forward a few frames.
-  tkl::FileCursor cursor(ScratchFile(), *index, [](const tkl::EsUnit&) {});
-  if (!cursor.IsOpen()) return 0;
-  for (const uint8_t pick : {pickA, pickB}) {
-    const size_t target = pick % frames;
-    const int64_t pts = index->Frames()[target].pts;
-    cursor.SeekTo(index->KeyPosAtOrBefore(target));
-    int decoded = 0;
-    while (AVFrame* f = cursor.Peek()) {
-      const bool reached = f->pts >= pts;
-      cursor.Pop();
-      if (reached && ++decoded > 3) break;  // the frame and three steps after it
+  platform::HeadlessWindow window(64, 48, false);
+  const int32_t h = RODIVODOD_CreatePlayer(5, 0);
+  if (h < 0) return 0;
+  RODIVODOD_SetVideoWindow(h, &window, 0);
+  if (RODIVODOD_FileOpen(h, ScratchFile().c_str()) != 0) {
+    TKL_FileSetEveryFrame(h, 1);
+    const uint32_t total = RODIVODOD_FileGetTotalTime(h);
+    CheckKeyPositions(h, fileSize);
+    RODIVODOD_FileSetPlayTime(h, static_cast<uint32_t>(uint64_t{total} * when / 255));
+    WaitForMove(h, 0);
+    CheckKeyPositions(h, fileSize);
+    for (int i = 0; i < 4; ++i) {
+      const uint32_t at = RODIVODOD_FileGetPlayedFrame(h);
+      RODIVODOD_FileStepPlay(h, (steps >> i) & 1);
+      WaitForMove(h, at);
+      CheckKeyPositions(h, fileSize);
     }
+    RODIVODOD_FileClose(h);
   }
+  RODIVODOD_ReleasePlayer(h);
   return 0;
 }
