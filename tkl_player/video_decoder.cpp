@@ -50,6 +50,10 @@ void VideoDecoder::Reset() {
   if (ctx_) avcodec_flush_buffers(ctx_.get());
 }
 
+void VideoDecoder::SetSkipNonReference(bool on) {
+  if (ctx_) ctx_->skip_frame = on ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+}
+
 void VideoDecoder::Receive(const FrameFn& out) {
   while (avcodec_receive_frame(ctx_.get(), frame_.get()) == 0) {
     out(frame_.get());

@@ -26,6 +26,8 @@ class VideoDecoder {
   void Drain(const FrameFn& out);
   // Forgets the pictures held (after a seek or a gap).
   void Reset();
+  // Pictures that no other refers to are not decoded while on (fast playing).
+  void SetSkipNonReference(bool on);
 
  private:
   void Receive(const FrameFn& out);

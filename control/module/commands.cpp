@@ -11,6 +11,7 @@
 #include "control/module/playback_launch.h"
 #include "control/module/recording_drive.h"
 #include "control/module/telvista_ctrl.h"
+#include "control/module/telvista_ids.h"
 #include "control/settings/settings_dialog.h"
 #include "control/settings/settings_store.h"
 #include "control/settings/telvista_log.h"
@@ -85,7 +86,8 @@ void CTelvistaCtrl::ShowChannelInfo() {
   else
     std::snprintf(text, sizeof text, "当前窗口：%d\n服务器端地址：%s\n服务器端口：%d", s + 1,
                   c.ServerIP, c.ServerPort);
-  win::MessageBoxA(this, text, "", win::MB_OK);
+  // Captioned with the program's name, as a component's own message boxes are by default.
+  win::MessageBoxA(this, text, kAppName, win::MB_OK);
 }
 
 void CTelvistaCtrl::RunSettingsCommand() {

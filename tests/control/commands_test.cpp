@@ -103,6 +103,7 @@ TEST_F(CommandsTest, MenuItemChosenWithTheMouseRunsItsCommand) {
   ASSERT_EQ(prompts.Count(), 1u);
   auto r = prompts.Records()[0];
   EXPECT_EQ(r.text, "当前窗口：4\n服务器端地址：192.168.1.200\n服务器端口：9103");
+  EXPECT_EQ(r.caption, "Telvista");
   EXPECT_EQ(r.type, win::MB_OK);
 }
 
