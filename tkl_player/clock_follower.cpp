@@ -4,23 +4,15 @@
 
 namespace tkl {
 
-namespace {
-
-using namespace std::chrono_literals;
-
-// How long a question about frame times waits for the index of a file just opened.
-constexpr auto kIndexWait = 10s;
-
-}  // namespace
-
-ClockFollower::ClockFollower(const FileIndex& index, std::shared_ptr<RecordingFile> file,
-                             VideoOutput& video, std::shared_ptr<SyncClock> clock,
-                             const FollowSpan& span)
+ClockFollower::ClockFollower(const FileIndex& index, const KeyLocator& locator,
+                             std::shared_ptr<RecordingFile> file, VideoOutput& video,
+                             std::shared_ptr<SyncClock> clock, const FollowSpan& span)
     : index_(index),
+      locator_(locator),
       video_(video),
       clock_(std::move(clock)),
       span_(span),
-      cursor_(std::move(file), index, nullptr) {
+      source_(std::move(file), index, nullptr) {
   clock_->AddListener(this);
   thread_ = std::thread([this] { Run(); });
 }
@@ -44,84 +36,45 @@ void ClockFollower::ClockChanged() {
 }
 
 std::optional<int64_t> ClockFollower::ShownMs() const {
-  const int64_t ms = shownMs_.load();
-  if (ms == INT64_MIN) return std::nullopt;
-  return ms;
-}
-
-bool ClockFollower::WaitForFrames() {
-  std::unique_lock lock(mu_);
-  while (!index_.Complete()) {
-    if (cv_.wait_for(lock, 10ms, [this] { return stop_; })) return false;
-  }
-  lock.unlock();
-  frames_ = index_.FrameTimes();
-  keyFrames_ = index_.Keys();
-  for (const KeyFrame& k : keyFrames_)
-    keys_.push_back(static_cast<long>(std::lower_bound(frames_.begin(), frames_.end(), k.pts) -
-                                      frames_.begin()));
-  ready_.store(true);
-  return true;
-}
-
-AVFrame* ClockFollower::Peek() {
-  if (!next_) next_ = cursor_.Next();
-  return next_ ? next_->frame.get() : nullptr;
-}
-
-void ClockFollower::SeekTo(long key) {
-  const auto it = std::lower_bound(keys_.begin(), keys_.end(), key);
-  cursor_.Start(keyFrames_[static_cast<size_t>(it - keys_.begin())], 1);
-  next_.reset();
-}
-
-int64_t ClockFollower::FrameClockMs(size_t i) const {
-  // Rounded up, so that the clock reads a frame's time only once its time stamp has come.
-  const int64_t d = frames_[i] - frames_.front();
-  return span_.firstFrameMs + (d + 89) / 90;
-}
-
-long ClockFollower::FrameAt(int64_t clockMs) const {
-  if (frames_.empty() || clockMs < span_.firstFrameMs) return -1;
-  const int64_t limit = frames_.front() + (clockMs - span_.firstFrameMs) * 90;
-  const auto it = std::upper_bound(frames_.begin(), frames_.end(), limit);
-  return static_cast<long>(it - frames_.begin()) - 1;
-}
-
-long ClockFollower::KeyAtOrBefore(long frame) const {
-  const auto it = std::upper_bound(keys_.begin(), keys_.end(), frame);
-  return it == keys_.begin() ? 0 : *std::prev(it);
+  const int64_t pts = shownPts_.load();
+  if (pts == INT64_MIN) return std::nullopt;
+  return ClockOf(pts);
 }
 
 std::optional<int64_t> ClockFollower::FrameTime(int64_t clockMs, FrameQuery which) const {
-  if (!ready_.load()) {
-    // A file just opened: its index is still being completed.
-    const auto deadline = std::chrono::steady_clock::now() + kIndexWait;
-    while (!ready_.load() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(2ms);
-    if (!ready_.load()) return std::nullopt;
+  const int64_t fd = std::max<int64_t>(1, index_.FrameDuration());
+  const int64_t last = std::max<int64_t>(0, index_.EndPts() - fd);
+  if (which == FrameQuery::kFirst) return ClockOf(0);
+  if (which == FrameQuery::kLast) return ClockOf(last);
+  const int64_t target = FileTime(clockMs);
+  if (target < 0) {
+    if (which == FrameQuery::kNext) return ClockOf(0);
+    return std::nullopt;
   }
-  const long count = static_cast<long>(frames_.size());
-  if (count == 0) return std::nullopt;
-  long i = FrameAt(clockMs);
-  switch (which) {
-    case FrameQuery::kPrevious:
-      --i;
-      break;
-    case FrameQuery::kAt:
-      break;
-    case FrameQuery::kNext:
-      ++i;
-      break;
-    case FrameQuery::kFirst:
-      i = 0;
-      break;
-    case FrameQuery::kLast:
-      i = count - 1;
-      break;
+  // The frame shown at the time: the index's, else the one on screen when it is that frame,
+  // else by the frame rate.
+  const int64_t shown = shownPts_.load(), next = nextPts_.load();
+  std::optional<int64_t> at = index_.FrameAtOrBefore(target);
+  if (!at && shown != INT64_MIN && shown <= target && next != INT64_MIN && next > target)
+    at = shown;
+  if (!at) at = std::min(last, target / fd * fd);
+  std::optional<int64_t> want;
+  if (which == FrameQuery::kAt) {
+    want = at;
+  } else {
+    const size_t n = index_.FrameNumber(*at);
+    if (which == FrameQuery::kNext) {
+      want = index_.FramePts(n + 1);
+      if (!want && *at == shown && next != INT64_MIN) want = next;
+      if (!want) want = *at + fd;
+      if (*want > last) return std::nullopt;
+    } else {
+      if (*at <= 0) return std::nullopt;
+      want = n > 0 ? index_.FramePts(n - 1) : std::nullopt;
+      if (!want) want = std::max<int64_t>(0, *at - fd);
+    }
   }
-  if (i < 0 || i >= count) return std::nullopt;
-  return FrameClockMs(static_cast<size_t>(i));
+  return ClockOf(*want);
 }
 
 int64_t ClockFollower::ClockMsNow(const SyncClock::State& s) const {
@@ -129,105 +82,134 @@ int64_t ClockFollower::ClockMsNow(const SyncClock::State& s) const {
   return us >= 0 ? us / 1000 : -((-us + 999) / 1000);
 }
 
+bool ClockFollower::Interrupted() {
+  std::lock_guard lock(mu_);
+  return stop_ || changed_;
+}
+
+std::optional<int64_t> ClockFollower::DueInRun(int64_t target) const {
+  if (run_.Empty() || target < run_.Lo()) return std::nullopt;
+  // The run tells the due picture once it holds a picture after the target (or the file
+  // has none).
+  if (run_.Hi() <= target) return atEnd_ ? std::optional<int64_t>(run_.Hi()) : std::nullopt;
+  return run_.AtOrBefore(target);
+}
+
+void ClockFollower::Restart(int64_t target) {
+  run_.Clear();
+  atEnd_ = false;
+  source_.Start(locator_.AtOrBefore(std::max<int64_t>(0, target)), 1);
+}
+
+bool ClockFollower::DecodeOne() {
+  if (atEnd_) return false;
+  if (!source_.Started()) Restart(run_.Empty() ? 0 : run_.Hi() + 1);
+  while (std::optional<FrameSource::Picture> p = source_.Next()) {
+    if (!run_.Empty() && p->pts <= run_.Hi()) continue;  // pictures before a restart's key
+    run_.Append(std::move(p->frame), p->pts, kCacheBytes);
+    return true;
+  }
+  atEnd_ = true;
+  return false;
+}
+
+void ClockFollower::Present(int64_t pts) {
+  const AVFrame* f = run_.Find(pts);
+  if (f == nullptr) return;
+  video_.Show(f, ClockOf(pts));
+  shownPts_.store(pts);
+  const std::optional<int64_t> next = run_.After(pts);
+  nextPts_.store(next ? *next : INT64_MIN);
+}
+
+void ClockFollower::ShowAt(int64_t target) {
+  // A jump back before the run, or forward past a key frame the run has not reached, starts
+  // again at the key frame of the target: the pictures between are not decoded.
+  if (run_.Empty() || target < run_.Lo()) {
+    Restart(target);
+  } else if (run_.Hi() < target) {
+    const KeyFrame key = locator_.AtOrBefore(target);
+    if (key.pts > run_.Hi()) Restart(target);
+  }
+  while (!DueInRun(target)) {
+    if (!DecodeOne()) break;
+    if (Interrupted()) return;  // the clock changed: choose again
+    // A running clock moves on while pictures are decoded; when it has passed a later key
+    // frame, decoding goes on from there (the pictures between are dropped).
+    const SyncClock::State s = clock_->Read();
+    if (s.running) {
+      const int64_t now = FileTime(ClockMsNow(s));
+      if (now > target) {
+        target = now;
+        const KeyFrame key = locator_.AtOrBefore(target);
+        if (key.pts > run_.Hi()) {
+          dropped_.fetch_add(1);
+          Restart(target);
+        }
+      }
+    }
+  }
+  const std::optional<int64_t> due = DueInRun(target);
+  if (!due) return;
+  const int64_t shown = shownPts_.load();
+  if (shown != INT64_MIN && shown < *due) {
+    if (auto n = run_.After(shown); n && *n < *due) dropped_.fetch_add(1);
+  }
+  const int64_t now = ClockMsNow(clock_->Read());
+  if (now >= span_.fromMs && now < span_.toMs) Present(*due);
+}
+
 void ClockFollower::Run() {
-  if (!WaitForFrames()) return;
-  const long count = static_cast<long>(frames_.size());
-  long shown = -1;
   std::unique_lock lock(mu_);
   const auto changedOrStop = [this] { return stop_ || changed_; };
   while (!stop_) {
     changed_ = false;
     const SyncClock::State s = clock_->Read();
     const int64_t now = ClockMsNow(s);
-    const bool inside = now >= span_.fromMs && now < span_.toMs;
-    const long due = inside ? FrameAt(now) : -1;
-    if (due < 0) {
-      // Nothing to show yet (or any more): wait for the clock to come to the first frame.
-      const int64_t start = count > 0 ? std::max(span_.fromMs, FrameClockMs(0)) : INT64_MAX;
-      if (s.running && s.rate > 0 && now < start && start != INT64_MAX) {
-        if (cursorNext_ < 0 && shown < 0) {
-          // Have the first picture decoded before its time.
-          lock.unlock();
-          const long first = std::max(0L, FrameAt(start));
-          SeekTo(KeyAtOrBefore(first));
-          cursorNext_ = KeyAtOrBefore(first);
-          Peek();
-          lock.lock();
-          continue;
-        }
-        cv_.wait_until(lock, s.When(start * 1000), changedOrStop);
-      } else {
-        cv_.wait(lock, changedOrStop);
-      }
-      continue;
-    }
-    if (due == shown) {
-      const long next = due + 1;
-      if (next >= count || !s.running || s.rate <= 0 ||
-          FrameClockMs(static_cast<size_t>(next)) >= span_.toMs) {
-        cv_.wait(lock, changedOrStop);
+    const int64_t start = std::max(span_.fromMs, span_.firstFrameMs);
+    if (now < start || now >= span_.toMs) {
+      // Nothing to show yet (or any more). Before the start, the first picture is decoded
+      // ahead of its time.
+      if (now < start && run_.Empty()) {
+        lock.unlock();
+        Restart(FileTime(start));
+        DecodeOne();
+        lock.lock();
         continue;
       }
-      if (cursorNext_ == next) {
-        // Decode the next picture ahead of its time, then wait for its time.
+      if (s.running && s.rate > 0 && now < start)
+        cv_.wait_until(lock, s.When(start * 1000), changedOrStop);
+      else
+        cv_.wait(lock, changedOrStop);
+      continue;
+    }
+    const int64_t target = FileTime(now);
+    const std::optional<int64_t> due = DueInRun(target);
+    if (due && *due == shownPts_.load()) {
+      // The right picture is on screen: decode the next one ahead, then wait for its time.
+      const std::optional<int64_t> next = run_.After(*due);
+      if (!next) {
+        if (atEnd_ || !s.running) {
+          cv_.wait(lock, changedOrStop);
+          continue;
+        }
         lock.unlock();
-        Peek();
+        DecodeOne();
         lock.lock();
-        if (changed_ || stop_) continue;
+        if (const auto n = run_.After(*due)) nextPts_.store(*n);
+        continue;
       }
-      cv_.wait_until(lock, s.When(FrameClockMs(static_cast<size_t>(next)) * 1000), changedOrStop);
+      nextPts_.store(*next);
+      if (!s.running || s.rate <= 0 || ClockOf(*next) >= span_.toMs)
+        cv_.wait(lock, changedOrStop);
+      else
+        cv_.wait_until(lock, s.When(ClockOf(*next) * 1000), changedOrStop);
       continue;
     }
     lock.unlock();
-    ShowDue(due);
+    ShowAt(target);
     lock.lock();
-    const int64_t ms = shownMs_.load();
-    if (ms != INT64_MIN) shown = FrameAt(ms);
   }
-}
-
-void ClockFollower::ShowDue(long target) {
-  const long key = KeyAtOrBefore(target);
-  if (cursorNext_ < 0 || target < cursorNext_ || key > cursorNext_) {
-    SeekTo(key);
-    cursorNext_ = key;
-  }
-  while (AVFrame* f = Peek()) {
-    const auto at = std::lower_bound(frames_.begin(), frames_.end(), next_->pts);
-    if (at == frames_.end() || *at != next_->pts) {
-      Pop();
-      continue;
-    }
-    const long i = static_cast<long>(at - frames_.begin());
-    if (i < target) {
-      // Behind the clock: drop this picture. A running clock may have moved on meanwhile;
-      // when a later key frame is due, decoding goes on from there.
-      Pop();
-      cursorNext_ = i + 1;
-      dropped_.fetch_add(1);
-      {
-        std::lock_guard lock(mu_);
-        if (stop_ || changed_) return;
-      }
-      const SyncClock::State s = clock_->Read();
-      const int64_t now = ClockMsNow(s);
-      if (now >= span_.fromMs && now < span_.toMs) target = std::max(target, FrameAt(now));
-      const long later = KeyAtOrBefore(target);
-      if (later > cursorNext_) {
-        SeekTo(later);
-        cursorNext_ = later;
-      }
-      continue;
-    }
-    // Normally i == target; a picture that could not be decoded is passed over by showing the
-    // next one.
-    video_.Show(f, FrameClockMs(static_cast<size_t>(i)));
-    shownMs_.store(FrameClockMs(static_cast<size_t>(i)));
-    Pop();
-    cursorNext_ = i + 1;
-    return;
-  }
-  cursorNext_ = -1;  // at the end: the next request positions again
 }
 
 }  // namespace tkl

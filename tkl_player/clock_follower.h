@@ -1,23 +1,28 @@
 // Synchronized playback of an open recording: a worker that keeps the picture on screen at
 // the frame whose time is the latest not after a master clock. The recording's frames are
-// placed on the clock by `firstFrameMs` (the clock time of its first frame) and shown only
-// while the clock is inside [fromMs, toMs), so that the player of the next recording can
-// take the same window over at a frame's exact time. Behind the clock it drops frames (and
-// skips to a later key frame when one is due); ahead of it, it waits. It never runs by its
-// own timing: every picture is chosen from the clock.
+// placed on the clock by `firstFrameMs` (the clock time of its first frame, the file's time
+// 0) and shown only while the clock is inside [fromMs, toMs), so that the player of the next
+// recording can take the same window over at a frame's exact time. Behind the clock it drops
+// frames (and goes on from a later key frame when one is due); ahead of it, it waits. It
+// never runs by its own timing: every picture is chosen from the clock.
+//
+// It works from the moment the file is open: key frames come from the file session's index
+// or, where the background indexer has not been yet, from its key locator; the pictures'
+// times come from decoding. Decoded pictures around the position are kept (within a budget),
+// so stepping back through a group decodes it once.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <vector>
 
 #include "tkl_player/file_index.h"
+#include "tkl_player/frame_run.h"
 #include "tkl_player/frame_source.h"
+#include "tkl_player/key_locator.h"
 #include "tkl_player/recording_file.h"
 #include "tkl_player/sync_clock.h"
 #include "tkl_player/video_output.h"
@@ -35,9 +40,13 @@ enum class FrameQuery : int32_t { kPrevious = -1, kAt = 0, kNext = 1, kFirst = 2
 
 class ClockFollower : public ClockListener {
  public:
-  // `index` and `video` must outlive the follower. Decodes with a frame source of its own,
-  // once the index is complete (it is completed in the background after opening).
-  ClockFollower(const FileIndex& index, std::shared_ptr<RecordingFile> file, VideoOutput& video,
+  // Decoded pictures kept for stepping back, per follower.
+  static constexpr size_t kCacheBytes = 32u << 20;
+
+  // `index`, `locator` and `video` must outlive the follower (they belong to the player and
+  // its file session). Decodes with a frame source of its own.
+  ClockFollower(const FileIndex& index, const KeyLocator& locator,
+                std::shared_ptr<RecordingFile> file, VideoOutput& video,
                 std::shared_ptr<SyncClock> clock, const FollowSpan& span);
   ~ClockFollower() override;
   ClockFollower(const ClockFollower&) = delete;
@@ -47,44 +56,44 @@ class ClockFollower : public ClockListener {
 
   // Clock time of the picture on screen; nullopt before the first.
   std::optional<int64_t> ShownMs() const;
+  // Exact where the index or the pictures decoded around the position tell; elsewhere
+  // counted at the frame rate.
   std::optional<int64_t> FrameTime(int64_t clockMs, FrameQuery which) const;
   uint64_t Dropped() const { return dropped_.load(); }
 
  private:
   void Run();
-  // Waits for the complete index and takes the frame and key-frame times from it; false when
-  // stopped first.
-  bool WaitForFrames();
-  // Decodes up to the frame due at the clock and shows it (no lock held).
-  void ShowDue(long target);
-  // The source's next picture, kept until Pop (null at the end).
-  AVFrame* Peek();
-  void Pop() { next_.reset(); }
-  void SeekTo(long key);
-  int64_t FrameClockMs(size_t i) const;
-  long FrameAt(int64_t clockMs) const;  // -1 before the first frame
-  long KeyAtOrBefore(long frame) const;
+  // Decodes up to the picture due at file time `target` and shows it (no lock held).
+  void ShowAt(int64_t target);
+  // One more picture from the source into the run; false at the end of the file.
+  bool DecodeOne();
+  void Restart(int64_t target);
+  void Present(int64_t pts);
+  // The picture to show at `target` from the run, when the run tells it.
+  std::optional<int64_t> DueInRun(int64_t target) const;
+  bool Interrupted();
+  int64_t FileTime(int64_t clockMs) const { return (clockMs - span_.firstFrameMs) * 90; }
+  int64_t ClockOf(int64_t pts) const { return span_.firstFrameMs + (pts + 89) / 90; }
   int64_t ClockMsNow(const SyncClock::State& s) const;
 
   const FileIndex& index_;
+  const KeyLocator& locator_;
   VideoOutput& video_;
   const std::shared_ptr<SyncClock> clock_;
   const FollowSpan span_;
-  // Set once by the worker before `ready_`, then only read.
-  std::vector<int64_t> frames_;      // times of the frames, presentation order
-  std::vector<long> keys_;           // presentation indexes of the key frames
-  std::vector<KeyFrame> keyFrames_;  // the same key frames: where they begin
-  std::atomic<bool> ready_{false};
-  FrameSource cursor_;                        // worker only
-  std::optional<FrameSource::Picture> next_;  // worker only
-  long cursorNext_ = -1;  // worker only: the frame the cursor gives next, -1 = unknown
+
+  // Worker only.
+  FrameSource source_;
+  FrameRun run_;        // consecutive pictures; the source goes on after the last of them
+  bool atEnd_ = false;  // the source has no picture after the run
 
   mutable std::mutex mu_;
   std::condition_variable cv_;
   bool stop_ = false;
   bool changed_ = false;
 
-  std::atomic<int64_t> shownMs_{INT64_MIN};
+  std::atomic<int64_t> shownPts_{INT64_MIN};
+  std::atomic<int64_t> nextPts_{INT64_MIN};  // the picture after the shown one, when known
   std::atomic<uint64_t> dropped_{0};
   std::thread thread_;
 };

@@ -81,6 +81,8 @@ class FileSession {
 
   const FileIndex& Index() const { return *index_; }
   const std::shared_ptr<RecordingFile>& File() const { return file_; }
+  // Key frames anywhere in the file, also where the index has not been yet.
+  const KeyLocator& Locator() const { return locator_; }
   const common::StreamInfo& Info() const { return index_->Info(); }
 
   void Play();

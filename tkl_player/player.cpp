@@ -125,8 +125,8 @@ bool Player::FollowClock(std::shared_ptr<SyncClock> clock, const FollowSpan& spa
   if (!file_) return false;
   if (clock) {
     file_->Pause();
-    follower_ = std::make_unique<ClockFollower>(file_->Index(), file_->File(), video_,
-                                                std::move(clock), span);
+    follower_ = std::make_unique<ClockFollower>(file_->Index(), file_->Locator(), file_->File(),
+                                                video_, std::move(clock), span);
   }
   return true;
 }

@@ -47,7 +47,6 @@ TimelinePanes::TimelinePanes(QWidget* parent) : QWidget(parent) {
     pal.setColor(QPalette::Window, QColor(0, 0, 0));
     pal.setColor(QPalette::WindowText, QColor(255, 255, 255));
     caption->setPalette(pal);
-    caption->move(2, 2);
     caption->hide();
     captions_[static_cast<size_t>(i)] = caption;
   }
@@ -81,6 +80,7 @@ void TimelinePanes::SetChannel(int pane, int channel, bool footage) {
   } else {
     caption->setText(QString::fromUtf16(u" 通道%1 ").arg(channel, 2, 10, QLatin1Char('0')));
     caption->adjustSize();
+    caption->move(2, videos_[i]->height() - caption->height() - 2);
     caption->show();
   }
 }
@@ -110,6 +110,9 @@ void TimelinePanes::Place() {
       continue;
     }
     v->setGeometry(PaneRect(layout_ == Single ? 0 : i, count));
+    // The channel at the bottom left, where cameras rarely put their own text.
+    QLabel* caption = captions_[static_cast<size_t>(i)];
+    caption->move(2, v->height() - caption->height() - 2);
     v->show();
   }
   update();
