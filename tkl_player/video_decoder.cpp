@@ -46,6 +46,12 @@ void VideoDecoder::Reset() {
   if (ctx_) avcodec_flush_buffers(ctx_.get());
 }
 
+void VideoDecoder::SetSkipping(bool skipLoopFilter, bool referenceOnly) {
+  if (!ctx_) return;
+  ctx_->skip_loop_filter = skipLoopFilter ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
+  ctx_->skip_frame = referenceOnly ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+}
+
 void VideoDecoder::Receive(const FrameFn& out) {
   while (avcodec_receive_frame(ctx_.get(), frame_.get()) == 0) {
     out(frame_.get());

@@ -22,6 +22,10 @@ class VideoDecoder {
   void Drain(const FrameFn& out);
   // Forgets the pictures held (after a seek or a gap).
   void Reset();
+  // Cheaper decoding for live panes: `skipLoopFilter` leaves out the in-loop deblocking
+  // filter, `referenceOnly` skips the frames no other frame refers to (FFmpeg's
+  // skip_loop_filter and skip_frame). Both off after Open; may change between units.
+  void SetSkipping(bool skipLoopFilter, bool referenceOnly);
 
  private:
   void Receive(const FrameFn& out);
