@@ -56,8 +56,11 @@ std::optional<StreamInfo> ParseStreamHeader(const uint8_t* data, size_t size, st
   StreamInfo s;
   s.version = Get32(data, kVersion);
   if (s.version != kStreamVersion) return Fail(why, "unsupported version");
-  if (Get32(data, kVideoCodec) != static_cast<uint32_t>(VideoCodec::kH264))
+  const uint32_t video = Get32(data, kVideoCodec);
+  if (video != static_cast<uint32_t>(VideoCodec::kH264) &&
+      video != static_cast<uint32_t>(VideoCodec::kH265))
     return Fail(why, "unknown video codec");
+  s.videoCodec = static_cast<VideoCodec>(video);
   s.width = Get32(data, kWidth);
   s.height = Get32(data, kHeight);
   if (s.width < 16 || s.height < 16 || s.width > 4096 || s.height > 4096)

@@ -16,7 +16,8 @@ constexpr size_t kStreamHeaderSize = 1024;
 constexpr std::array<uint8_t, 4> kStreamMagic = {'T', 'V', 'S', 'H'};
 constexpr uint32_t kStreamVersion = 1;
 
-enum class VideoCodec : uint32_t { kH264 = 1 };
+// 1 was the only value before H.265; old recordings keep reading as H.264.
+enum class VideoCodec : uint32_t { kH264 = 1, kH265 = 2 };
 enum class AudioCodec : uint32_t { kNone = 0, kAac = 1, kMp2 = 2 };
 
 // The media stream type the library reports: 1 has no sound, 2 has one audio stream.

@@ -5,10 +5,10 @@ namespace tkl {
 FileCursor::FileCursor(const std::filesystem::path& path, const FileIndex& index, AudioFn audio)
     : index_(index),
       audio_(std::move(audio)),
-      demux_([this](EsUnit&& u) { units_.push_back(std::move(u)); }),
+      demux_([this](EsUnit&& u) { units_.push_back(std::move(u)); }, 0, index.Info().videoCodec),
       block_(1 << 16) {
   file_ = std::fopen(path.c_str(), "rb");
-  decoder_.Open(1);
+  decoder_.Open(index.Info().videoCodec, 1);
   SeekTo(common::kStreamHeaderSize);
 }
 

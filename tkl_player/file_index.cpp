@@ -37,7 +37,7 @@ std::optional<FileIndex> FileIndex::Build(const std::filesystem::path& path) {
           f.pts = units.empty() ? 0 : units.back().pts + index.frameDuration_;
         units.push_back(f);
       },
-      common::kStreamHeaderSize);
+      common::kStreamHeaderSize, info->videoCodec);
   std::vector<char> block(1 << 18);
   while (in) {
     in.read(block.data(), static_cast<std::streamsize>(block.size()));

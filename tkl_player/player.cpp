@@ -3,7 +3,7 @@
 namespace tkl {
 
 bool CanDecode(const common::StreamInfo& info) {
-  if (avcodec_find_decoder(AV_CODEC_ID_H264) == nullptr) return false;
+  if (avcodec_find_decoder(DecoderId(info.videoCodec)) == nullptr) return false;
   switch (info.audioCodec) {
     case common::AudioCodec::kNone:
       return true;
@@ -18,6 +18,11 @@ bool CanDecode(const common::StreamInfo& info) {
 int32_t Player::StreamType() const {
   std::lock_guard lock(mu_);
   return info_ ? info_->StreamType() : 0;
+}
+
+std::optional<common::StreamInfo> Player::Info() const {
+  std::lock_guard lock(mu_);
+  return info_;
 }
 
 bool Player::StreamOpen(const uint8_t* header, size_t size) {

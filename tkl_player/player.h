@@ -28,6 +28,8 @@ class Player {
   bool Capture(const std::filesystem::path& path) { return video_.Capture(path); }
   // 0 when nothing is open.
   int32_t StreamType() const;
+  // The open stream's or file's header, nullopt when nothing is open.
+  std::optional<common::StreamInfo> Info() const;
 
   bool StreamOpen(const uint8_t* header, size_t size);
   bool StreamWrite(const uint8_t* data, size_t size);

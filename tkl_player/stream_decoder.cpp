@@ -2,11 +2,11 @@
 
 namespace tkl {
 
-StreamDecoder::StreamDecoder(AudioOutput& audio, FrameFn onFrame)
+StreamDecoder::StreamDecoder(common::VideoCodec codec, AudioOutput& audio, FrameFn onFrame)
     : audio_(audio),
       onFrame_(std::move(onFrame)),
-      demux_([this](EsUnit&& u) { units_.push_back(std::move(u)); }) {
-  decoder_.Open(1);
+      demux_([this](EsUnit&& u) { units_.push_back(std::move(u)); }, 0, codec) {
+  decoder_.Open(codec, 1);
 }
 
 void StreamDecoder::Feed(const uint8_t* data, size_t size, bool gapBefore, bool audible,

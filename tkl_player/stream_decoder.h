@@ -41,7 +41,7 @@ class StreamDecoder {
   // bytes that completed its unit arrived.
   using FrameFn = std::function<void(AVFrame* frame, int64_t pts, LiveTime arrival)>;
 
-  StreamDecoder(AudioOutput& audio, FrameFn onFrame);
+  StreamDecoder(common::VideoCodec codec, AudioOutput& audio, FrameFn onFrame);
 
   // `gapBefore`: bytes were lost before these. `audible`: the sound may be heard now.
   // Complete video units wait for DecodeNext.

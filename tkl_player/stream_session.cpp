@@ -35,7 +35,7 @@ StreamSession::StreamSession(const common::StreamInfo& info, VideoOutput& video,
       queueCap_(options.queueBytes),
       clock_(options.clock ? std::move(options.clock) : LiveClock(SteadyNow)),
       governor_(options.governor != nullptr ? *options.governor : LiveGovernor::Process()),
-      decoder_(audio,
+      decoder_(info.videoCodec, audio,
                [this](AVFrame* f, int64_t pts, LiveTime arrival) { OnFrame(f, pts, arrival); }) {
   audio_.Configure(info_);
   thread_ = std::thread([this] { Run(); });
@@ -152,7 +152,8 @@ void StreamSession::ReportLoad(LiveTime now) {
   r.keyFrames = static_cast<uint32_t>(c.keyUnits - keysAtStart_);
   r.visible = where.width > 0 && where.height > 0;
   r.priority = where.role != ViewRole::kNormal;
-  const int pressure = governor_.Report(r, now);
+  // The first call only asks: a report of no time would read as a calm period.
+  const int pressure = r.period.count() > 0 ? governor_.Report(r, now) : governor_.Pressure();
   periodStart_ = now;
   busy_ = std::chrono::nanoseconds{0};
   skipsAtStart_ = c.backlogSkips;

@@ -27,8 +27,24 @@ bool IsH264KeyFrame(const uint8_t* data, size_t size) {
   return false;
 }
 
-TsDemuxer::TsDemuxer(Sink sink, uint64_t startOffset)
-    : sink_(std::move(sink)), offset_(startOffset) {}
+bool IsH265KeyFrame(const uint8_t* data, size_t size) {
+  for (size_t i = 0; i + 4 < size; ++i) {
+    if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) continue;
+    const int type = (data[i + 3] >> 1) & 0x3f;
+    if (type >= 16 && type <= 23) return true;
+    if (type < 16) return false;  // the first slice is not a random-access picture
+    i += 2;
+  }
+  return false;
+}
+
+bool IsKeyFrame(common::VideoCodec codec, const uint8_t* data, size_t size) {
+  return codec == common::VideoCodec::kH265 ? IsH265KeyFrame(data, size)
+                                            : IsH264KeyFrame(data, size);
+}
+
+TsDemuxer::TsDemuxer(Sink sink, uint64_t startOffset, common::VideoCodec codec)
+    : sink_(std::move(sink)), offset_(startOffset), codec_(codec) {}
 
 void TsDemuxer::Feed(const uint8_t* data, size_t size) {
   if (size == 0) return;
@@ -220,7 +236,7 @@ void TsDemuxer::Finish(Track& t) {
   t.open = false;
   if (t.unit.data.empty()) return;
   if (t.kind == EsUnit::Kind::kVideo)
-    t.unit.key = IsH264KeyFrame(t.unit.data.data(), t.unit.data.size());
+    t.unit.key = IsKeyFrame(codec_, t.unit.data.data(), t.unit.data.size());
   t.lost = false;
   EsUnit u = std::move(t.unit);
   t.unit = EsUnit{};

@@ -1,6 +1,6 @@
 // A small MPEG transport stream demuxer for the DVR stream body. It takes bytes in any split,
 // finds the 188-byte packets (resyncing after damage), and hands out whole PES payloads: one
-// H.264 access unit per video unit, one or more audio frames per audio unit. Streams are
+// video access unit (H.264 or H.265) per video unit, one or more audio frames per audio unit. Streams are
 // recognised by their PES stream id (the first video and the first audio stream seen), not by
 // the program tables, so a cut that starts at a key frame, without tables, still plays.
 #pragma once
@@ -10,6 +10,8 @@
 #include <functional>
 #include <map>
 #include <vector>
+
+#include "common/stream_header.h"
 
 namespace tkl {
 
@@ -23,7 +25,7 @@ struct EsUnit {
   int64_t pts = kNoPts;  // 90 kHz, as carried (33 bits, not unwrapped)
   int64_t dts = kNoPts;
   uint64_t pos = 0;        // stream offset of the TS packet where this PES begins
-  bool key = false;        // video: the access unit holds an IDR slice
+  bool key = false;        // video: the access unit is a random-access point (IsKeyFrame)
   bool afterLoss = false;  // first unit of its stream after lost or damaged bytes
 };
 
@@ -32,7 +34,9 @@ class TsDemuxer {
   using Sink = std::function<void(EsUnit&& unit)>;
 
   // `startOffset` is the stream offset of the first byte fed (1024 for a file body).
-  explicit TsDemuxer(Sink sink, uint64_t startOffset = 0);
+  // `codec` says how key frames are recognised.
+  explicit TsDemuxer(Sink sink, uint64_t startOffset = 0,
+                     common::VideoCodec codec = common::VideoCodec::kH264);
 
   // Takes the next bytes of the stream; complete units go to the sink before it returns.
   void Feed(const uint8_t* data, size_t size);
@@ -75,9 +79,14 @@ class TsDemuxer {
   int videoPid_ = -1;
   int audioPid_ = -1;
   uint64_t damaged_ = 0;
+  common::VideoCodec codec_;
 };
 
 // True when an Annex B access unit holds an IDR slice (its first slice is of NAL type 5).
 bool IsH264KeyFrame(const uint8_t* data, size_t size);
+// True when an Annex B H.265 access unit is a random-access point: its first slice is an IRAP
+// picture (NAL types 16..23: BLA, IDR, CRA), where decoding can begin.
+bool IsH265KeyFrame(const uint8_t* data, size_t size);
+bool IsKeyFrame(common::VideoCodec codec, const uint8_t* data, size_t size);
 
 }  // namespace tkl

@@ -4,8 +4,12 @@
 
 namespace tkl {
 
-bool VideoDecoder::Open(int threads) {
-  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+AVCodecID DecoderId(common::VideoCodec codec) {
+  return codec == common::VideoCodec::kH265 ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264;
+}
+
+bool VideoDecoder::Open(common::VideoCodec videoCodec, int threads) {
+  const AVCodec* codec = avcodec_find_decoder(DecoderId(videoCodec));
   if (codec == nullptr) return false;
   CodecPtr ctx(avcodec_alloc_context3(codec));
   PacketPtr pkt(av_packet_alloc());

@@ -1,19 +1,23 @@
-// H.264 decoding of the access units the demuxer hands out. One thread uses a decoder.
+// H.264 or H.265 decoding of the access units the demuxer hands out. One thread uses a decoder.
 #pragma once
 
 #include <functional>
 
+#include "common/stream_header.h"
 #include "tkl_player/av_ptr.h"
 #include "tkl_player/ts_demuxer.h"
 
 namespace tkl {
+
+// The FFmpeg decoder of a stream header's video codec.
+AVCodecID DecoderId(common::VideoCodec codec);
 
 class VideoDecoder {
  public:
   using FrameFn = std::function<void(AVFrame* frame)>;
 
   // `threads` = 1 keeps one decoder to one core (16 panes share two cores); 0 = automatic.
-  bool Open(int threads);
+  bool Open(common::VideoCodec codec, int threads);
   bool IsOpen() const { return ctx_ != nullptr; }
   // Decodes one access unit; its pts (90 kHz) comes out on the frame. Frames that are ready
   // go to `out` (the frame is only valid during the call).

@@ -86,6 +86,7 @@ void CTelvistaCtrl::RunSettingsCommand() {
   if (RunSettingsDialog(Settings_, 0, this) != 1) return;
   LogEvent("系统设置参数被用户更改");
   SaveSettings(Settings_);
+  SaveExSettings(Settings_, ExSettings_);
   // Saved with the next confirmed dialog or the control's destruction.
   EnsureRecordingDriveEnabled(Settings_);
 }

@@ -16,6 +16,7 @@ namespace telvista {
 CTelvistaCtrl::CTelvistaCtrl() {
   std::memset(&Settings_, 0, sizeof Settings_);
   SetLiveSettings(&Settings_);
+  SetLiveExSettings(&ExSettings_);
 }
 
 CTelvistaCtrl::~CTelvistaCtrl() {
@@ -26,6 +27,7 @@ CTelvistaCtrl::~CTelvistaCtrl() {
   }
   // Every worker has ended (Destroy waited for them): nobody reads the record any more.
   if (LiveSettings() == &Settings_) SetLiveSettings(nullptr);
+  if (LiveExSettings() == &ExSettings_) SetLiveExSettings(nullptr);
 }
 
 int CTelvistaCtrl::Create(QWidget* parent, int cx, int cy) {
@@ -50,6 +52,7 @@ int CTelvistaCtrl::Create(QWidget* parent, int cx, int cy) {
   }
   // 5. Defaults, then the INI file.
   LoadSettings(Settings_);
+  LoadExSettings(Settings_, ExSettings_);
   // 6. Side panel, its buttons and the pane area, from the creation size only.
   SidePanel_ = SidePanelRect(cx, cy);
   ComputePanelButtons(SidePanel_, PanelButtons_);
@@ -74,6 +77,7 @@ void CTelvistaCtrl::Destroy() {
   // Running first, so that no worker starts anything new while the settings are saved.
   for (auto& link : Links_) link.Running = 0;
   SaveSettings(Settings_);
+  SaveExSettings(Settings_, ExSettings_);
   auto anyActive = [this] {
     for (const auto& link : Links_)
       if (link.WorkerActive != 0) return true;

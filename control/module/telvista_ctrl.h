@@ -21,6 +21,7 @@
 
 #include "control/link/channel_link.h"
 #include "control/module/wall_geometry.h"
+#include "control/settings/ex_settings.h"
 #include "control/settings/settings_records.h"
 #include "platform/win_types.h"
 
@@ -65,6 +66,7 @@ class CTelvistaCtrl : public QWidget {
 
   // --- State, for the container and tests ---
   GlobalConfig& Settings() { return Settings_; }
+  ExSettings& ExtraSettings() { return ExSettings_; }
   ChannelLink& Link(int i) { return Links_[i]; }
   QWidget* PaneWidget(int i) const;
   const win::RECT& PaneArea() const { return PaneArea_; }
@@ -116,6 +118,7 @@ class CTelvistaCtrl : public QWidget {
   QPen darkPen_;   // RGB(102,102,102), lower and right edges
   int32_t AutoToggle_ = 0;
   GlobalConfig Settings_;
+  ExSettings ExSettings_;  // TelvistaEx.ini, loaded and saved with Settings_
   std::array<ChannelLink, kWindowCount> Links_;
   QImage idlePicture_;                                   // shown by every pane window
   std::array<PaneWindow*, kWindowCount> PaneWindows_{};  // children of the control

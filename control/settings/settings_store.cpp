@@ -1,10 +1,7 @@
 #include "control/settings/settings_store.h"
 
 #include <atomic>
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "control/settings/settings_text.h"
@@ -16,17 +13,6 @@ namespace {
 std::atomic<GlobalConfig*> g_live{nullptr};
 
 constexpr int kSystemDriveIndex = 0;  // the system directory lies on C:
-
-// atoi: leading white space, optional sign, digits up to the first other character, 0 without
-// digits. Values beyond 32 bits saturate instead of being undefined.
-int32_t AtoI(const char* value) {
-  if (value == nullptr) return 0;
-  errno = 0;
-  long long v = std::strtoll(value, nullptr, 10);
-  if (v > INT32_MAX) return INT32_MAX;
-  if (v < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
 
 void DefaultAlias(char (&field)[50], int window) {
   char alias[50];
@@ -61,14 +47,14 @@ void ApplyLine(GlobalConfig& c, char* line, int& window) {
       {"MemCurrentDisk", &c.MemCurrentDisk}, {"FileListPort", &c.FileListPort}};
   for (const auto& k : globals)
     if (std::strcmp(key, k.name) == 0) {
-      *k.field = AtoI(value);
+      *k.field = IniInt(value);
       return;
     }
   for (int i = 0; i < kDriveCount; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "MemDisk(%c)", 'C' + i);
     if (std::strcmp(key, name) == 0) {
-      c.MemDisk[i] = AtoI(value);
+      c.MemDisk[i] = IniInt(value);
       return;
     }
   }
@@ -101,7 +87,7 @@ void ApplyLine(GlobalConfig& c, char* line, int& window) {
       {"SecuID", &ch.SecuID},         {"SecuRand", &ch.SecuRand},     {"KeepAlive", &ch.KeepAlive}};
   for (const auto& k : channels)
     if (std::strcmp(key, k.name) == 0) {
-      *k.field = AtoI(value);
+      *k.field = IniInt(value);
       return;
     }
 }

@@ -181,6 +181,25 @@ TEST_F(CommandsTest, DestructionSavesTheViewState) {
   EXPECT_EQ(telvista::LiveSettings(), nullptr);
 }
 
+TEST_F(CommandsTest, TelvistaExIniIsLoadedAndSavedWithTheSettings) {
+  telvista::GlobalConfig defaults = control_test::ReadSettings();
+  win::CreateDirectoryA("C:\\Windows\\System32\\Brennix");
+  win::CreateDirectoryA(defaults.DataFolder);
+  telvista::ExSettings ex;
+  ex.cameras[1].url = "rtsp://127.0.0.1:1/two";
+  telvista::SaveExSettings(defaults, ex);
+  CTelvistaCtrl& c = Create(800, 600);
+  EXPECT_EQ(c.ExtraSettings().cameras[1].url, "rtsp://127.0.0.1:1/two");
+  EXPECT_EQ(telvista::LiveExSettings(), &c.ExtraSettings());
+  c.ExtraSettings().cameras[4].transport = "udp";
+  DestroyControl();
+  telvista::ExSettings back;
+  telvista::LoadExSettings(defaults, back);
+  EXPECT_EQ(back.cameras[1].url, "rtsp://127.0.0.1:1/two");
+  EXPECT_EQ(back.cameras[4].transport, "udp");
+  EXPECT_EQ(telvista::LiveExSettings(), nullptr);
+}
+
 // --- playback launch
 
 class PlaybackLaunchTest : public CommandsTest {

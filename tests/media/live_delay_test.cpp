@@ -30,29 +30,38 @@ struct Clip {
   size_t Units() const { return unitStarts.size() - 1; }
 };
 
-const Clip& NoisyClip() {
-  static const Clip clip = [] {
-    Clip c;
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("telvista-live-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const auto path = dir / "noisy.ts";
-    testing_support::RunCommand(
-        "ffmpeg -nostdin -v error -y -f lavfi -i "
-        "'testsrc2=size=320x240:rate=25,noise=alls=12:allf=t' -t 4 -c:v libx264 -preset "
-        "veryfast -profile:v high -g 25 -keyint_min 25 -sc_threshold 0 -bf 3 -f mpegts '" +
-        path.string() + "'");
-    c.ts = media_test::ReadFile(path);
-    std::filesystem::remove_all(dir);
-    tkl::TsDemuxer d([&](tkl::EsUnit&& u) {
-      if (u.kind == tkl::EsUnit::Kind::kVideo) c.unitStarts.push_back(u.pos);
-    });
-    d.Feed(c.ts.data(), c.ts.size());
-    d.Flush();
-    c.unitStarts.push_back(c.ts.size());
-    return c;
-  }();
-  return clip;
+Clip MakeClip(common::VideoCodec codec) {
+  Clip c;
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("telvista-live-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto path = dir / "noisy.ts";
+  const std::string encoder =
+      codec == common::VideoCodec::kH265
+          ? "libx265 -preset veryfast -x265-params "
+            "keyint=25:min-keyint=25:scenecut=0:open-gop=0:bframes=3:log-level=error"
+          : "libx264 -preset veryfast -profile:v high -g 25 -keyint_min 25 -sc_threshold 0 -bf 3";
+  testing_support::RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i "
+                              "'testsrc2=size=320x240:rate=25,noise=alls=12:allf=t' -t 4 -c:v " +
+                              encoder + " -f mpegts '" + path.string() + "'");
+  c.ts = media_test::ReadFile(path);
+  std::filesystem::remove_all(dir);
+  tkl::TsDemuxer d(
+      [&](tkl::EsUnit&& u) {
+        if (u.kind == tkl::EsUnit::Kind::kVideo) c.unitStarts.push_back(u.pos);
+      },
+      0, codec);
+  d.Feed(c.ts.data(), c.ts.size());
+  d.Flush();
+  c.unitStarts.push_back(c.ts.size());
+  return c;
+}
+
+const Clip& NoisyClip(common::VideoCodec codec = common::VideoCodec::kH264) {
+  static const Clip h264 = MakeClip(common::VideoCodec::kH264);
+  if (codec == common::VideoCodec::kH264) return h264;
+  static const Clip h265 = MakeClip(common::VideoCodec::kH265);
+  return h265;
 }
 
 struct ShownPicture {
@@ -73,7 +82,7 @@ std::vector<ShownPicture> RunTimeline(std::chrono::microseconds bound, std::chro
   LiveTime t = t0, callEnds = t0;
   std::vector<ShownPicture> shown;
   tkl::StreamDecoder* self = nullptr;
-  tkl::StreamDecoder d(audio, [&](AVFrame* f, int64_t pts, LiveTime arrival) {
+  tkl::StreamDecoder d(common::VideoCodec::kH264, audio, [&](AVFrame* f, int64_t pts, LiveTime arrival) {
     shown.push_back({pts, f->key_frame != 0,
                      std::chrono::duration_cast<std::chrono::milliseconds>(callEnds - arrival),
                      self->Counts().backlogSkips});
@@ -162,11 +171,11 @@ struct StepRun {
   tkl::StreamDecoderCounts counts;
 };
 
-StepRun DecodeAtStep(DecodeStep step, bool smallPane) {
-  const Clip& clip = NoisyClip();
+StepRun DecodeAtStep(common::VideoCodec codec, DecodeStep step, bool smallPane) {
+  const Clip& clip = NoisyClip(codec);
   tkl::AudioOutput audio("null");
   StepRun run;
-  tkl::StreamDecoder d(audio, [&](AVFrame* f, int64_t, LiveTime) {
+  tkl::StreamDecoder d(codec, audio, [&](AVFrame* f, int64_t, LiveTime) {
     uint64_t h = 1469598103934665603ull;
     for (int y = 0; y < f->height; ++y)
       for (int x = 0; x < f->width; ++x) h = (h ^ f->data[0][y * f->linesize[0] + x]) * 1099511628211ull;
@@ -181,33 +190,44 @@ StepRun DecodeAtStep(DecodeStep step, bool smallPane) {
   return run;
 }
 
-TEST(LiveSteps, EachStepDecodesLessAndCountsWhatItLeavesOut) {
-  const StepRun full = DecodeAtStep(DecodeStep::kFull, true);
-  const size_t units = NoisyClip().Units() - 1;  // the last is never complete
+class LiveSteps : public ::testing::TestWithParam<common::VideoCodec> {};
+
+TEST_P(LiveSteps, EachStepDecodesLessAndCountsWhatItLeavesOut) {
+  const common::VideoCodec codec = GetParam();
+  const StepRun full = DecodeAtStep(codec, DecodeStep::kFull, true);
+  const size_t units = NoisyClip(codec).Units() - 1;  // the last is never complete
   ASSERT_EQ(full.counts.units, units);
-  EXPECT_EQ(full.sums.size() + 2, units) << "two held for reordering";
+  EXPECT_EQ(full.counts.decoderDropped, 0u);
+  EXPECT_LT(full.sums.size(), units);
+  EXPECT_GE(full.sums.size() + 3, units) << "a few held for reordering";
 
   // Without the loop filter: as many pictures, but not the same ones; a large pane keeps it.
-  const StepRun noFilterSmall = DecodeAtStep(DecodeStep::kNoLoopFilter, true);
-  const StepRun noFilterLarge = DecodeAtStep(DecodeStep::kNoLoopFilter, false);
+  const StepRun noFilterSmall = DecodeAtStep(codec, DecodeStep::kNoLoopFilter, true);
+  const StepRun noFilterLarge = DecodeAtStep(codec, DecodeStep::kNoLoopFilter, false);
   EXPECT_EQ(noFilterSmall.sums.size(), full.sums.size());
   EXPECT_NE(noFilterSmall.sums, full.sums);
   EXPECT_EQ(noFilterLarge.sums, full.sums);
 
   // Reference frames only: the B-frames nobody refers to are skipped by the decoder.
-  const StepRun refs = DecodeAtStep(DecodeStep::kReferenceOnly, false);
+  const StepRun refs = DecodeAtStep(codec, DecodeStep::kReferenceOnly, false);
   EXPECT_LT(refs.sums.size(), full.sums.size() * 2 / 3);
   EXPECT_GT(refs.sums.size(), refs.keys);
   EXPECT_LE(refs.sums.size() + refs.counts.decoderDropped, units);
   EXPECT_GE(refs.sums.size() + refs.counts.decoderDropped + 3, units) << "held for reordering";
 
   // Key frames only: exactly the key frames, at once (nothing held back), the rest counted.
-  const StepRun keys = DecodeAtStep(DecodeStep::kKeyOnly, false);
+  const StepRun keys = DecodeAtStep(codec, DecodeStep::kKeyOnly, false);
   EXPECT_EQ(keys.sums.size(), 4u);
   EXPECT_EQ(keys.keys, 4u);
   EXPECT_EQ(keys.counts.skippedByStep, units - 4);
   EXPECT_EQ(keys.sums.front(), full.sums.front()) << "the same first key frame as full decoding";
 }
+
+INSTANTIATE_TEST_SUITE_P(Codecs, LiveSteps,
+                         ::testing::Values(common::VideoCodec::kH264, common::VideoCodec::kH265),
+                         [](const auto& info) {
+                           return info.param == common::VideoCodec::kH265 ? "H265" : "H264";
+                         });
 
 // Governor: a timeline of reports from 16 panes, one a second.
 struct Load {
@@ -319,6 +339,52 @@ TEST(LiveSession, LateDataIsSkippedToKeyFramesAndCounted) {
     EXPECT_GT(st.picturesPerSecond, 0.0);
   }
   EXPECT_GE(w.FrameCount(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Under pressure 3 the ordinary panes decode key frames only; the selected and full-screen
+// panes keep full quality; a pane that is not shown decodes key frames only whatever its role.
+TEST(LiveSession, TheStepFollowsThePressureAndTheWindowsRole) {
+  tkl::LiveGovernor governor;
+  LiveTime t{};
+  Feed(governor, t, {0.5, 1}, 2);
+  Feed(governor, t, {0.95, 1}, 2);
+  Feed(governor, t, {0.95, 1, 1, 1}, 2);
+  ASSERT_EQ(governor.Pressure(), 3);
+
+  struct Pane {
+    int width, height;
+    tkl::ViewRole role;
+    DecodeStep step;
+  };
+  const Pane panes[] = {
+      {160, 120, tkl::ViewRole::kNormal, DecodeStep::kKeyOnly},
+      {160, 120, tkl::ViewRole::kSelected, DecodeStep::kFull},
+      {640, 480, tkl::ViewRole::kFullScreen, DecodeStep::kFull},
+      {0, 0, tkl::ViewRole::kSelected, DecodeStep::kKeyOnly},
+  };
+  common::StreamInfo info;
+  for (const Pane& pane : panes) {
+    platform::HeadlessWindow w(pane.width, pane.height);
+    tkl::SetViewRole(&w, pane.role);
+    tkl::VideoOutput video;
+    video.SetWindow(&w);
+    tkl::AudioOutput audio("null");
+    tkl::StreamOptions options;
+    options.clock = [t] { return t; };
+    options.governor = &governor;
+    tkl::StreamSession s(info, video, audio, options);
+    tkl::StreamStats st;
+    for (int i = 0; i < 2000 && (st = s.Stats()).pressure != 3; ++i)
+      std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(st.pressure, 3);
+    EXPECT_EQ(st.step, pane.step) << pane.width << "x" << pane.height << " role "
+                                  << static_cast<int>(pane.role);
+    tkl::SetViewRole(&w, tkl::ViewRole::kNormal);
+  }
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ void Usage() {
       "  --bitrate BPS          stream bit rate (2000000; 0 = constant quality, picture only)\n"
       "  --size WxH             picture size (352x288)\n"
       "  --tone                 add a sound track (picture only)\n"
+      "  --codec h264|h265      video codec of the test picture (h264)\n"
       "  --watchdog S           end a session after S seconds without a datagram (180)\n"
       "  --run-seconds S        end the run after S seconds (600; at most 86400)\n"
       "  --log FILE             log every datagram sent and every event to FILE\n"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
   std::string media = "picture";
   int64_t bitrate = 2000000;
   bool tone = false;
+  common::VideoCodec codec = common::VideoCodec::kH264;
   int width = 352, height = 288;
   std::vector<Notice> notices;
 
@@ -105,6 +107,14 @@ int main(int argc, char** argv) {
       bitrate = std::stoll(value());
     else if (arg == "--tone")
       tone = true;
+    else if (arg == "--codec") {
+      const std::string c = value();
+      if (c != "h264" && c != "h265") {
+        std::fprintf(stderr, "dvr-sim: --codec is h264 or h265\n");
+        return 2;
+      }
+      codec = c == "h265" ? common::VideoCodec::kH265 : common::VideoCodec::kH264;
+    }
     else if (arg == "--size") {
       const std::string v = value();
       if (std::sscanf(v.c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
@@ -165,6 +175,7 @@ int main(int argc, char** argv) {
     picture.height = height;
     picture.bitsPerSecond = bitrate;
     picture.tone = tone;
+    picture.codec = codec;
     std::string error;
     if (!dvrsim::MakePictureSource(0, picture, &error)) {
       std::fprintf(stderr, "dvr-sim: cannot make the test picture: %s\n", error.c_str());

@@ -68,6 +68,7 @@ std::unique_ptr<StreamSource> MakePictureSource(int channel, const PictureOption
   config.fps = options.fps;
   config.gopFrames = options.fps;
   config.bitrateKbps = static_cast<int>(options.bitsPerSecond / 1000);
+  config.codec = options.codec;
   config.audio = options.tone ? mediasource::Audio::kAac : mediasource::Audio::kNone;
   auto source = mediasource::MediaSource::Create(config, error);
   if (!source) return nullptr;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "common/stream_header.h"
+
 namespace dvrsim {
 
 constexpr int kTsPacketSize = 188;
@@ -45,6 +47,7 @@ struct PictureOptions {
   int fps = 25;
   int64_t bitsPerSecond = 0;
   bool tone = false;
+  common::VideoCodec codec = common::VideoCodec::kH264;
 };
 std::unique_ptr<StreamSource> MakePictureSource(int channel, const PictureOptions& options,
                                                 std::string* error = nullptr);

@@ -46,8 +46,10 @@ VideoEncoder::~VideoEncoder() {
 }
 
 bool VideoEncoder::Open(const SourceConfig& c, std::string* error) {
-  const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-  if (codec == nullptr) return Fail(error, "the libx264 encoder is missing");
+  const bool hevc = c.codec == common::VideoCodec::kH265;
+  const char* name = hevc ? "libx265" : "libx264";
+  const AVCodec* codec = avcodec_find_encoder_by_name(name);
+  if (codec == nullptr) return Fail(error, std::string("the ") + name + " encoder is missing");
   ctx_ = avcodec_alloc_context3(codec);
   frame_ = av_frame_alloc();
   pkt_ = av_packet_alloc();
@@ -62,9 +64,11 @@ bool VideoEncoder::Open(const SourceConfig& c, std::string* error) {
   ctx_->thread_count = 1;
   av_opt_set(ctx_->priv_data, "preset", "ultrafast", 0);
   av_opt_set(ctx_->priv_data, "tune", "zerolatency", 0);
-  const std::string params = "scenecut=0:keyint=" + std::to_string(c.gopFrames) +
-                             ":min-keyint=" + std::to_string(c.gopFrames);
-  av_opt_set(ctx_->priv_data, "x264-params", params.c_str(), 0);
+  std::string params = "scenecut=0:keyint=" + std::to_string(c.gopFrames) +
+                       ":min-keyint=" + std::to_string(c.gopFrames);
+  // Closed GOPs: every key frame is an IDR picture, so a cut at any key frame plays alone.
+  if (hevc) params += ":open-gop=0:bframes=0:frame-threads=1:pools=none:log-level=error";
+  av_opt_set(ctx_->priv_data, hevc ? "x265-params" : "x264-params", params.c_str(), 0);
   if (c.bitrateKbps > 0) {
     ctx_->bit_rate = int64_t{c.bitrateKbps} * 1000;
     ctx_->rc_max_rate = ctx_->bit_rate;
@@ -72,7 +76,7 @@ bool VideoEncoder::Open(const SourceConfig& c, std::string* error) {
   } else {
     av_opt_set(ctx_->priv_data, "crf", "26", 0);
   }
-  if (int rc = avcodec_open2(ctx_, codec, nullptr); rc < 0) return Fail(error, "libx264", rc);
+  if (int rc = avcodec_open2(ctx_, codec, nullptr); rc < 0) return Fail(error, name, rc);
   frame_->format = AV_PIX_FMT_YUV420P;
   frame_->width = c.width;
   frame_->height = c.height;

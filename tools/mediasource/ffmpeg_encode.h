@@ -17,8 +17,9 @@ namespace mediasource {
 
 using PacketFn = std::function<bool(AVPacket* packet)>;
 
-// H.264 with libx264 (ultrafast, zero latency, one thread, a fixed key frame interval and
-// no scene-cut key frames); timestamps count frames.
+// H.264 with libx264 or H.265 with libx265 (ultrafast, zero latency, one thread, a fixed key
+// frame interval of IDR pictures, no scene-cut key frames, no B-frames); timestamps count
+// frames.
 class VideoEncoder {
  public:
   ~VideoEncoder();

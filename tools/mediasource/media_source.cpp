@@ -52,6 +52,7 @@ std::unique_ptr<MediaSource> MediaSource::Create(const SourceConfig& config, std
   s->impl_ = std::move(impl);
 
   common::StreamInfo& info = s->info_;
+  info.videoCodec = c.codec;
   info.width = static_cast<uint32_t>(c.width);
   info.height = static_cast<uint32_t>(c.height);
   info.frameRateNum = static_cast<uint32_t>(c.fps);

@@ -1,5 +1,5 @@
 // A source of DVR streams: the 1024-byte stream header, then an MPEG transport stream with
-// H.264 video (from the generated test picture or from a video file) and optionally a
+// H.264 or H.265 video (from the generated test picture or from a video file) and optionally a
 // generated tone as AAC or MP2. The DVR simulator serves it and tests make their media with
 // it. Output comes frame by frame in whole 188-byte packets; RunPaced paces it in real time
 // (or any speed) and WriteRecording writes a recording file.
@@ -26,6 +26,7 @@ struct SourceConfig {
   int fps = 25;
   int gopFrames = 25;   // a key frame every gopFrames frames, exactly
   int bitrateKbps = 0;  // 0 = constant quality
+  common::VideoCodec codec = common::VideoCodec::kH264;
   Audio audio = Audio::kNone;
   int sampleRate = 16000;  // of the tone
   int toneHz = 0;          // 0 = a pitch that depends on the channel
