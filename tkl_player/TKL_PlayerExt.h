@@ -36,6 +36,8 @@ TKL_API int32_t TKL_GetVideoCodec(int32_t h);
  * connections; set a window back to TKL_VIEW_NORMAL before destroying it. Returns 0 for a
  * null window or an unknown role. */
 TKL_API int32_t TKL_SetWindowViewRole(void* window, int32_t role);
+/* The role last set for a window (TKL_VIEW_NORMAL for any other). */
+TKL_API int32_t TKL_GetWindowViewRole(void* window);
 
 typedef struct TKL_LiveStats {
   uint32_t size; /* set by the caller to sizeof(TKL_LiveStats) */

@@ -14,6 +14,10 @@ int32_t TKL_SetWindowViewRole(void* window, int32_t role) {
   return 1;
 }
 
+int32_t TKL_GetWindowViewRole(void* window) {
+  return static_cast<int32_t>(tkl::GetViewRole(window));
+}
+
 int32_t TKL_GetLiveStats(int32_t h, TKL_LiveStats* stats) {
   if (stats == nullptr || stats->size < offsetof(TKL_LiveStats, picturesArrived)) return 0;
   const auto p = tkl::FindPlayer(h);

@@ -1,10 +1,10 @@
 // The operator's commands: the context menu's command ids, the channel information box, the
 // settings command and About.
 #include <QContextMenuEvent>
-#include <cstdio>
 #include <memory>
 
 #include "control/module/about_dialog.h"
+#include "control/module/channel_info.h"
 #include "control/module/command_ids.h"
 #include "control/module/context_menu.h"
 #include "control/module/playback_launch.h"
@@ -75,10 +75,8 @@ void CTelvistaCtrl::OnCommand(int id) {
 
 void CTelvistaCtrl::ShowChannelInfo() {
   const int s = WindowIndex(Settings_.WindowSelected);
-  const ChannelConfig& c = Settings_.Channels[s];
-  char text[256];
-  std::snprintf(text, sizeof text, "当前窗口：%d\n服务器端地址：%s\n服务器端口：%d", s + 1,
-                c.ServerIP, c.ServerPort);
+  const std::string text =
+      ChannelInfoText(s + 1, Settings_.Channels[s], LiveFiguresOf(Links_[s].Player));
   win::MessageBoxA(this, text, "", win::MB_OK);
 }
 

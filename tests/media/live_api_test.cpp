@@ -17,8 +17,14 @@ TEST(LiveApi, WindowRolesAreCheckedAndKept) {
   EXPECT_EQ(TKL_SetWindowViewRole(nullptr, TKL_VIEW_SELECTED), 0);
   EXPECT_EQ(TKL_SetWindowViewRole(&w, 3), 0);
   EXPECT_EQ(TKL_SetWindowViewRole(&w, -1), 0);
+  EXPECT_EQ(TKL_GetWindowViewRole(&w), TKL_VIEW_NORMAL);
   EXPECT_EQ(TKL_SetWindowViewRole(&w, TKL_VIEW_FULL_SCREEN), 1);
+  EXPECT_EQ(TKL_GetWindowViewRole(&w), TKL_VIEW_FULL_SCREEN);
+  EXPECT_EQ(TKL_SetWindowViewRole(&w, 3), 0);
+  EXPECT_EQ(TKL_GetWindowViewRole(&w), TKL_VIEW_FULL_SCREEN) << "a refused role changes nothing";
   EXPECT_EQ(TKL_SetWindowViewRole(&w, TKL_VIEW_NORMAL), 1);
+  EXPECT_EQ(TKL_GetWindowViewRole(&w), TKL_VIEW_NORMAL);
+  EXPECT_EQ(TKL_GetWindowViewRole(nullptr), TKL_VIEW_NORMAL);
 }
 
 TEST(LiveApi, StatisticsOfALiveStream) {
