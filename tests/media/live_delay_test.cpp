@@ -25,13 +25,15 @@ using tkl::LiveTime;
 // 25 frames and B-frames between the references, as a transport stream, cut into its video
 // units in arrival order.
 struct Clip {
+  int seconds = 0;  // a key frame each
   std::vector<uint8_t> ts;
   std::vector<size_t> unitStarts;  // where each video unit's first packet begins; then the end
   size_t Units() const { return unitStarts.size() - 1; }
 };
 
-Clip MakeClip(common::VideoCodec codec) {
+Clip MakeClip(common::VideoCodec codec, int seconds) {
   Clip c;
+  c.seconds = seconds;
   const auto dir = std::filesystem::temp_directory_path() /
                    ("telvista-live-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
@@ -42,7 +44,8 @@ Clip MakeClip(common::VideoCodec codec) {
             "keyint=25:min-keyint=25:scenecut=0:open-gop=0:bframes=3:log-level=error"
           : "libx264 -preset veryfast -profile:v high -g 25 -keyint_min 25 -sc_threshold 0 -bf 3";
   testing_support::RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i "
-                              "'testsrc2=size=320x240:rate=25,noise=alls=12:allf=t' -t 4 -c:v " +
+                              "'testsrc2=size=320x240:rate=25,noise=alls=12:allf=t' -t " +
+                              std::to_string(seconds) + " -c:v " +
                               encoder + " -f mpegts '" + path.string() + "'");
   c.ts = media_test::ReadFile(path);
   std::filesystem::remove_all(dir);
@@ -58,9 +61,9 @@ Clip MakeClip(common::VideoCodec codec) {
 }
 
 const Clip& NoisyClip(common::VideoCodec codec = common::VideoCodec::kH264) {
-  static const Clip h264 = MakeClip(common::VideoCodec::kH264);
+  static const Clip h264 = MakeClip(common::VideoCodec::kH264, 4);
   if (codec == common::VideoCodec::kH264) return h264;
-  static const Clip h265 = MakeClip(common::VideoCodec::kH265);
+  static const Clip h265 = MakeClip(common::VideoCodec::kH265, 2);  // slower to decode
   return h265;
 }
 
@@ -135,7 +138,7 @@ TEST(LiveDelay, AStreamFedFasterThanItDecodesStaysWithinTheBoundAndSkipsToKeyFra
   // Every group of pictures (one a second) still shows pictures.
   std::set<int64_t> seconds;
   for (const auto& p : shown) seconds.insert((p.pts - shown.front().pts) / 90000);
-  EXPECT_EQ(seconds.size(), 4u);
+  EXPECT_EQ(seconds.size(), static_cast<size_t>(NoisyClip().seconds));
   // Every unit is accounted for: shown, skipped for a reason, or lost in the decoder; at the
   // end the decoder may still hold two for reordering.
   EXPECT_EQ(counts.decoded, shown.size());
@@ -217,9 +220,10 @@ TEST_P(LiveSteps, EachStepDecodesLessAndCountsWhatItLeavesOut) {
 
   // Key frames only: exactly the key frames, at once (nothing held back), the rest counted.
   const StepRun keys = DecodeAtStep(codec, DecodeStep::kKeyOnly, false);
-  EXPECT_EQ(keys.sums.size(), 4u);
-  EXPECT_EQ(keys.keys, 4u);
-  EXPECT_EQ(keys.counts.skippedByStep, units - 4);
+  const size_t keyFrames = static_cast<size_t>(NoisyClip(codec).seconds);
+  EXPECT_EQ(keys.sums.size(), keyFrames);
+  EXPECT_EQ(keys.keys, keyFrames);
+  EXPECT_EQ(keys.counts.skippedByStep, units - keyFrames);
   EXPECT_EQ(keys.sums.front(), full.sums.front()) << "the same first key frame as full decoding";
 }
 
