@@ -171,6 +171,7 @@ std::vector<FindData> FindFiles(std::string_view pattern) {
     fd.name = gbk;
     fd.attributes = AttributesOf(st);
     fd.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+    fd.writeTimeNs = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
     out.push_back(std::move(fd));
   }
   return out;

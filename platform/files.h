@@ -38,6 +38,7 @@ struct FindData {
   std::string name;  // GBK
   uint32_t attributes = 0;
   uint64_t size = 0;  // bytes, full 64-bit size
+  int64_t writeTimeNs = 0;  // last modification, nanoseconds since the epoch
 };
 
 // The entries of a folder whose name matches the last component of `pattern` ("*" any run,

@@ -8,7 +8,12 @@ packages=(
   libasound2-dev
   libgtest-dev
   xvfb xauth x11-apps imagemagick fonts-wqy-zenhei
+  chromium
   clang libclang-rt-14-dev clang-format
+  # camera-sim (tools/camera_sim): GStreamer's RTSP server with x264, x265, AAC and JPEG
+  # encoders, driven from Debian's python3
+  python3-gi gir1.2-gstreamer-1.0 gir1.2-gst-rtsp-server-1.0 gstreamer1.0-plugins-base
+  gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -53,6 +53,7 @@ bool Player::FileOpen(const std::filesystem::path& path) {
   CloseLocked();
   file_ = FileSession::Open(path, handle_, video_, audio_);
   if (!file_) return false;
+  filePath_ = path;
   info_ = file_->Index().Info();
   if (!CanDecode(*info_)) {
     CloseLocked();
@@ -111,8 +112,21 @@ void Player::Close() {
   CloseLocked();
 }
 
+bool Player::FollowClock(std::shared_ptr<SyncClock> clock, const FollowSpan& span) {
+  std::lock_guard lock(mu_);
+  follower_.reset();
+  if (!file_) return false;
+  if (clock) {
+    file_->Pause();
+    follower_ =
+        std::make_unique<ClockFollower>(file_->Index(), filePath_, video_, std::move(clock), span);
+  }
+  return true;
+}
+
 void Player::CloseLocked() {
   const bool had = stream_ || file_;
+  follower_.reset();
   stream_.reset();
   file_.reset();
   info_.reset();

@@ -11,6 +11,7 @@
 
 #include "common/stream_header.h"
 #include "tkl_player/audio_output.h"
+#include "tkl_player/clock_follower.h"
 #include "tkl_player/file_session.h"
 #include "tkl_player/stream_session.h"
 #include "tkl_player/video_output.h"
@@ -46,6 +47,21 @@ class Player {
     return true;
   }
 
+  // Synchronized playback (clock_follower.h): the open file's pictures follow `clock`
+  // instead of the file's own play and pause; a null clock stops following (the picture
+  // stays). Do not play the file by itself while it follows a clock.
+  bool FollowClock(std::shared_ptr<SyncClock> clock, const FollowSpan& span);
+  // Runs `fn` on the follower under the player's lock; false when the file follows nothing.
+  template <typename Fn>
+  bool WithFollower(Fn&& fn) {
+    std::lock_guard lock(mu_);
+    if (!follower_) return false;
+    fn(*follower_);
+    return true;
+  }
+  // Stops drawing into the window and leaves its picture there (another player takes over).
+  void DetachWindow() { video_.Detach(); }
+
   bool Play();
   bool Pause();
   bool SetSpeed(float speed);
@@ -64,6 +80,8 @@ class Player {
   AudioOutput audio_;
   std::unique_ptr<StreamSession> stream_;
   std::unique_ptr<FileSession> file_;
+  std::filesystem::path filePath_;
+  std::unique_ptr<ClockFollower> follower_;  // uses file_'s index: goes first
   std::optional<common::StreamInfo> info_;
   bool dataDriven_ = true;
   float speed_ = 1.0f;

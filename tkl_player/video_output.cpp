@@ -17,6 +17,11 @@ void VideoOutput::SetWindow(platform::Window* window) {
   if (last_->buf[0] != nullptr) PresentLocked();
 }
 
+void VideoOutput::Detach() {
+  std::lock_guard lock(mu_);
+  window_ = nullptr;
+}
+
 void VideoOutput::SetFilter(int level) {
   std::lock_guard lock(mu_);
   filter_ = level;

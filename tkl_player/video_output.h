@@ -22,6 +22,9 @@ class VideoOutput {
 
   // The old window's picture is cleared; the new one shows the last picture at once.
   void SetWindow(platform::Window* window);
+  // Lets go of the window without clearing it: its picture stays until another player draws
+  // there.
+  void Detach();
   // 0 = off, anything else = the smoothing filter. Applies from the next picture on.
   void SetFilter(int level);
   // Shows a decoded picture (pts in milliseconds of the stream).

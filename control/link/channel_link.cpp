@@ -1,7 +1,9 @@
 // The UI thread's side of a link: connect, disconnect, requests, sound, window binding.
 #include "control/link/channel_link.h"
 
+#include "control/camera/camera_url.h"
 #include "control/link/udp_socket.h"
+#include "control/settings/ex_settings.h"
 #include "control/settings/telvista_log.h"
 #include "tkl_player/TKL_Player.h"
 
@@ -37,7 +39,14 @@ bool ChannelLink::Connect() {
   }
   // The previous worker has ended or is returning from its last step.
   if (Thread.joinable()) Thread.join();
-  LogEvent("窗口%d 连接%s", WindowNumber(), config->ServerIP);
+  const ExSettings* ex = LiveExSettings();
+  cameraUrl_ = ex != nullptr ? ex->cameras[WindowIndex].url : std::string();
+  cameraTransport_ = ex != nullptr ? ex->cameras[WindowIndex].transport : std::string("tcp");
+  ptzNoticeLogged_ = false;
+  if (cameraUrl_.empty())
+    LogEvent("窗口%d 连接%s", WindowNumber(), config->ServerIP);
+  else
+    LogEvent("窗口%d 连接%s", WindowNumber(), camera::RedactCameraUrl(cameraUrl_).c_str());
   {
     std::lock_guard lock(doneMutex_);
     workerDone_ = false;
@@ -63,13 +72,30 @@ void ChannelLink::SendWhileRunning(const LinkDatagram& datagram) {
 }
 
 void ChannelLink::SendCommand(const char* code) {
+  if (IsCameraWindow()) {
+    // No camera control over RTSP: the pad does nothing; the first press says so.
+    if (!ptzNoticeLogged_) LogEvent("窗口%d 是网络摄像机，不支持云台和镜头控制", WindowNumber());
+    ptzNoticeLogged_ = true;
+    return;
+  }
   SendWhileRunning(BuildCommand(code));
 }
 void ChannelLink::SendHeartbeat() {
   SendWhileRunning(BuildRequest(MsgHeartbeat));
 }
 void ChannelLink::RequestHeader() {
+  if (!cameraUrl_.empty()) {
+    cameraHeaderWanted_.store(true);
+    return;
+  }
   SendWhileRunning(BuildRequest(MsgHeader));
+}
+
+bool ChannelLink::IsCameraWindow() const {
+  const ExSettings* ex = LiveExSettings();
+  if (WorkerActive.load() == 1) return !cameraUrl_.empty();
+  return ex != nullptr && WindowIndex >= 0 && WindowIndex < kWindowCount &&
+         !ex->cameras[WindowIndex].url.empty();
 }
 
 void ChannelLink::SetAudio(int on) {

@@ -84,6 +84,9 @@ class ChannelLink {
   void SetWaitUnit(std::chrono::milliseconds unit) { waitUnit_ = unit; }
   // The local port of the connection's socket, 0 while there is none.
   uint16_t SocketPort() const;
+  // True when the window's source is a network camera (a CameraUrl in TelvistaEx.ini). UI
+  // thread only.
+  bool IsCameraWindow() const;
 
   // --- Fields ---
 
@@ -124,6 +127,11 @@ class ChannelLink {
   // Writes under the mutex; the first failure of a file sets failedPath for the log line.
   void WriteRecordLocked(const uint8_t* data, size_t size, std::string* failedPath);
 
+  // A camera window's connection (link_camera.cpp): the camera session in place of the
+  // datagram exchange, feeding the same player and recorder.
+  void CameraWorker();
+  friend class CameraLinkSink;
+
   ChannelConfig* Config() const;
   int WindowNumber() const { return WindowIndex + 1; }
 
@@ -147,6 +155,15 @@ class ChannelLink {
   int32_t LocatePending = 0;
   int32_t IdleWaits = 0;
   int32_t LocateRetries = 0;
+
+  // The camera source of the current connection, copied by Connect on the UI thread before
+  // the worker starts; empty for a DVR server.
+  std::string cameraUrl_;
+  std::string cameraTransport_;
+  // A recording asked for a header: the worker writes the stream header into the file just
+  // before the next key frame.
+  std::atomic<bool> cameraHeaderWanted_{false};
+  bool ptzNoticeLogged_ = false;  // UI thread
 
   std::chrono::milliseconds waitUnit_{100};
   // Set by the worker as its very last step; Connect waits on it for up to 2 s.

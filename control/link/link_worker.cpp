@@ -22,6 +22,11 @@ constexpr int32_t kLocateAttempts = 4;
 }  // namespace
 
 void ChannelLink::Worker() {
+  if (!cameraUrl_.empty()) {
+    CameraWorker();
+    FinishWorker();
+    return;
+  }
   if (StartSteps()) {
     ReceiveLoop();
     EndSteps();

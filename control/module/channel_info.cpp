@@ -4,13 +4,10 @@
 
 namespace telvista {
 
-std::string ChannelInfoText(int window, const ChannelConfig& channel,
-                            const std::optional<LiveFigures>& live) {
-  char text[512];
-  int n = std::snprintf(text, sizeof text, "当前窗口：%d\n服务器端地址：%s\n服务器端口：%d", window,
-                        channel.ServerIP, channel.ServerPort);
+std::string LiveFiguresText(const std::optional<LiveFigures>& live) {
+  char text[256];
   const LiveFigures f = live.value_or(LiveFigures{});
-  n += std::snprintf(text + n, sizeof text - static_cast<size_t>(n),
+  const int n = std::snprintf(text, sizeof text,
                      "\n显示帧率：%.1f 帧/秒\n丢弃帧数：%llu", f.picturesPerSecond,
                      static_cast<unsigned long long>(f.picturesDropped));
   // A delay belongs to a picture on screen: none before the first, none while the picture

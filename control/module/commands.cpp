@@ -1,8 +1,10 @@
 // The operator's commands: the context menu's command ids, the channel information box, the
 // settings command and About.
 #include <QContextMenuEvent>
+#include <cstdio>
 #include <memory>
 
+#include "control/camera/camera_url.h"
 #include "control/module/about_dialog.h"
 #include "control/module/channel_info.h"
 #include "control/module/command_ids.h"
@@ -75,13 +77,21 @@ void CTelvistaCtrl::OnCommand(int id) {
 
 void CTelvistaCtrl::ShowChannelInfo() {
   const int s = WindowIndex(Settings_.WindowSelected);
-  const std::string text =
-      ChannelInfoText(s + 1, Settings_.Channels[s], LiveFiguresOf(Links_[s].Player));
-  win::MessageBoxA(this, text, "", win::MB_OK);
+  const ChannelConfig& c = Settings_.Channels[s];
+  char text[768];
+  const ExCameraSettings& cam = ExSettings_.cameras[s];
+  if (!cam.url.empty())  // a camera window: its URL without the password
+    std::snprintf(text, sizeof text, "当前窗口：%d\n网络摄像机：%s\n传输方式：%s", s + 1,
+                  camera::RedactCameraUrl(cam.url).c_str(), cam.transport == "udp" ? "UDP" : "TCP");
+  else
+    std::snprintf(text, sizeof text, "当前窗口：%d\n服务器端地址：%s\n服务器端口：%d", s + 1,
+                  c.ServerIP, c.ServerPort);
+  // Then what the window's live picture does now.
+  win::MessageBoxA(this, text + LiveFiguresText(LiveFiguresOf(Links_[s].Player)), "", win::MB_OK);
 }
 
 void CTelvistaCtrl::RunSettingsCommand() {
-  if (RunSettingsDialog(Settings_, 0, this) != 1) return;
+  if (RunSettingsDialog(Settings_, ExSettings_, 0, this) != 1) return;
   LogEvent("系统设置参数被用户更改");
   SaveSettings(Settings_);
   SaveExSettings(Settings_, ExSettings_);

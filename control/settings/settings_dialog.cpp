@@ -22,12 +22,20 @@ void SetSettingsDialogDriver(SettingsDialogDriver driver) {
 }
 
 int32_t RunSettingsDialog(GlobalConfig& live, int32_t firstWindow, QWidget* parent) {
+  ExSettings scratch;
+  ExSettings* ex = LiveExSettings();
+  return RunSettingsDialog(live, ex != nullptr ? *ex : scratch, firstWindow, parent);
+}
+
+int32_t RunSettingsDialog(GlobalConfig& live, ExSettings& liveEx, int32_t firstWindow,
+                          QWidget* parent) {
   WorkingSettings = live;
+  WorkingExSettings = liveEx;
   SelectedWindow = WindowIndex(firstWindow);
   // Without an application there is no window to run: the live record stays as it is.
   if (QApplication::instance() == nullptr) return win::IDCANCEL;
 
-  SettingsDialog dialog(live, parent);
+  SettingsDialog dialog(live, liveEx, parent);
   if (SettingsDialogDriver driver = Driver()) {
     QTimer::singleShot(0, &dialog, [&dialog, driver] {
       driver(dialog);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "control/settings/ex_settings.h"
 #include "control/settings/settings_records.h"
 
 class QDialog;
@@ -17,6 +18,11 @@ namespace telvista {
 // IDCANCEL (2) otherwise, with `live` untouched. `parent` owns the dialog's window (the
 // control); it may be null.
 int32_t RunSettingsDialog(GlobalConfig& live, int32_t firstWindow, QWidget* parent = nullptr);
+// The same over both records, Telvista.ini's and TelvistaEx.ini's: OK writes both working
+// copies over them, Cancel neither. (The form above takes LiveExSettings(), or a scratch
+// record when there is none.)
+int32_t RunSettingsDialog(GlobalConfig& live, ExSettings& liveEx, int32_t firstWindow,
+                          QWidget* parent = nullptr);
 
 // A test's hand on the modal dialog: called on the UI thread inside the dialog's modal loop
 // once the dialog is shown; it may drive the controls (found by their id as object name)

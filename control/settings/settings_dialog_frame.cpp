@@ -18,7 +18,8 @@ const QRect kPageRect(1, 20, 459, 280);
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(GlobalConfig& live, QWidget* parent) : QDialog(parent), live_(live) {
+SettingsDialog::SettingsDialog(GlobalConfig& live, ExSettings& liveEx, QWidget* parent)
+    : QDialog(parent), live_(live), liveEx_(liveEx) {
   setWindowTitle(QStringLiteral("系统设置"));
   setFont(DialogFont());
   setFixedSize(platform::DuToPx(398), platform::DuToPx(241));
@@ -49,12 +50,15 @@ SettingsDialog::SettingsDialog(GlobalConfig& live, QWidget* parent) : QDialog(pa
   tabs_->Tabs()->addTab(QStringLiteral("主机连接参数"));
   tabs_->Tabs()->addTab(QStringLiteral("存储设置"));
   tabs_->Tabs()->addTab(QStringLiteral("高级设置"));
+  tabs_->Tabs()->addTab(QStringLiteral("网络摄像机"));
   tabs_->Tabs()->setCurrentIndex(0);
 
   connection_ = new ConnectionPage(tabs_);
   storage_ = new StoragePage(tabs_);
   advanced_ = new AdvancedPage(tabs_);
-  for (QWidget* page : std::initializer_list<QWidget*>{connection_, storage_, advanced_}) {
+  camera_ = new CameraPage(tabs_);
+  for (QWidget* page :
+       std::initializer_list<QWidget*>{connection_, storage_, advanced_, camera_}) {
     page->setGeometry(kPageRect);
     page->hide();
   }
@@ -73,22 +77,27 @@ void SettingsDialog::ShowTab(int index) {
   connection_->hide();
   storage_->hide();
   advanced_->hide();
-  QWidget* pages[] = {connection_, storage_, advanced_};
-  if (index >= 0 && index < 3) pages[index]->show();
+  camera_->hide();
+  QWidget* pages[] = {connection_, storage_, advanced_, camera_};
+  if (index >= 0 && index < 4) pages[index]->show();
 }
 
 void SettingsDialog::ChangeWindow(int row) {
   connection_->Store();  // into the window selected so far
+  camera_->Store();
   if (row < 0) return;   // the list lost its selection: nothing chosen
   SelectedWindow = WindowIndex(row);
   if (tabs_->Tabs()->currentIndex() == 0) connection_->Load();
+  if (tabs_->Tabs()->currentIndex() == 3) camera_->Load();
 }
 
 void SettingsDialog::accept() {
   storage_->Store();
   connection_->Store();
   advanced_->Store();
+  camera_->Store();
   live_ = WorkingSettings;
+  liveEx_ = WorkingExSettings;
   QDialog::accept();
 }
 

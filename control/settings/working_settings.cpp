@@ -5,6 +5,7 @@
 namespace telvista {
 
 GlobalConfig WorkingSettings;
+ExSettings WorkingExSettings;
 int32_t SelectedWindow = 0;
 
 ChannelConfig& SelectedChannel() {

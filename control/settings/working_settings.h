@@ -6,11 +6,14 @@
 
 #include <cstdint>
 
+#include "control/settings/ex_settings.h"
 #include "control/settings/settings_records.h"
 
 namespace telvista {
 
 extern GlobalConfig WorkingSettings;
+// The working copy of TelvistaEx.ini's settings, beside it (OK writes both, Cancel neither).
+extern ExSettings WorkingExSettings;
 // 0-based; always within the 16 windows.
 extern int32_t SelectedWindow;
 

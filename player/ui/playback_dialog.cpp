@@ -19,6 +19,7 @@
 #include "platform/qt/widget_window.h"
 #include "player/library/background_copy.h"
 #include "player/ui/background_art.h"
+#include "player/ui/export_panel.h"
 #include "player/ui/library_panel.h"
 #include "player/ui/module_window.h"
 #include "player/ui/skin_slider.h"
@@ -54,6 +55,7 @@ PlaybackDialog::PlaybackDialog(int driveIndex) : QDialog(nullptr), driveIndex_(d
   InitChannelFilter();
   InitRecordingList();
   library_ = std::make_unique<LibraryPanel>(*this);
+  export_ = std::make_unique<ExportPanel>(*this);
   checks_[5015]->setChecked(true);
   for (int i = 0; i < 4; ++i) PlaceVideoWindow(i, kQuadRects[static_cast<size_t>(i)], true);
   ConnectCommands();

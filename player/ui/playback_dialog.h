@@ -38,6 +38,7 @@ class WidgetWindow;
 
 namespace pelvora {
 
+class ExportPanel;
 class LibraryPanel;
 class SkinButton;
 class SkinSlider;
@@ -132,6 +133,8 @@ class PlaybackDialog : public QDialog {
 
   // The recording list, copy and clip (with the clip points).
   LibraryPanel& Library() { return *library_; }
+  // "导出MP4": the current pane's recording (or the marked span) to MP4.
+  ExportPanel& Exporter() { return *export_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -162,6 +165,7 @@ class PlaybackDialog : public QDialog {
   std::unique_ptr<platform::WidgetWindow> window_;
   FileJob fileJob_;
   std::unique_ptr<LibraryPanel> library_;  // uses fileJob_, goes before it
+  std::unique_ptr<ExportPanel> export_;    // uses fileJob_ and library_, goes before them
   QBasicTimer refreshTimer_;
   QImage background_;
 

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
@@ -201,6 +204,62 @@ TEST_F(CommandsTest, TelvistaExIniIsLoadedAndSavedWithTheSettings) {
   EXPECT_EQ(back.cameras[1].url, "rtsp://127.0.0.1:1/two");
   EXPECT_EQ(back.cameras[4].transport, "udp");
   EXPECT_EQ(telvista::LiveExSettings(), nullptr);
+}
+
+// The fourth tab through the settings command: OK writes TelvistaEx.ini (byte for byte) and
+// Telvista.ini; Cancel neither. The channel information of a camera window shows its URL
+// without the password.
+TEST_F(CommandsTest, CameraSettingsThroughTheDialogOkWritesBothFilesCancelNeither) {
+  CTelvistaCtrl& c = Create(800, 600);
+  const std::string folder = c.Settings().DataFolder;
+  const auto ini = prefix.Host(folder + "\\Telvista.ini");
+  const auto exIni = prefix.Host(folder + "\\TelvistaEx.ini");
+  auto typeCameras = [](QDialog& d) {
+    auto visible = [&d](auto* type, int id) {
+      for (auto* w : d.findChildren<std::remove_pointer_t<decltype(type)>*>(QString::number(id)))
+        if (w->isVisible()) return w;
+      return static_cast<decltype(type)>(nullptr);
+    };
+    auto* tabs = d.findChild<QWidget*>("1001")->findChild<QTabBar*>();
+    auto* list = visible(static_cast<QListWidget*>(nullptr), 1000);
+    tabs->setCurrentIndex(3);
+    list->setCurrentRow(1);
+    visible(static_cast<QLineEdit*>(nullptr), 1101)->setText("rtsp://admin:secret@127.0.0.1:8554/h264");
+    list->setCurrentRow(2);
+    visible(static_cast<QLineEdit*>(nullptr), 1101)->setText(QStringLiteral("rtsp://127.0.0.1:8554/大门"));
+    visible(static_cast<QComboBox*>(nullptr), 1102)->setCurrentIndex(1);
+  };
+  telvista::SetSettingsDialogDriver([&](QDialog& d) {
+    typeCameras(d);
+    d.reject();
+  });
+  c.OnCommand(telvista::ID_SETTINGS);
+  EXPECT_FALSE(std::filesystem::exists(ini));
+  EXPECT_FALSE(std::filesystem::exists(exIni));
+  EXPECT_EQ(c.ExtraSettings().cameras[1].url, "");
+
+  telvista::SetSettingsDialogDriver([&](QDialog& d) {
+    typeCameras(d);
+    for (auto* b : d.findChildren<QPushButton*>("1"))
+      if (b->isVisible()) b->click();
+  });
+  c.OnCommand(telvista::ID_SETTINGS);
+  telvista::SetSettingsDialogDriver({});
+  EXPECT_TRUE(std::filesystem::exists(ini));
+  EXPECT_EQ(testing_support::ReadBytes(exIni),
+            testing_support::ReadBytes(std::filesystem::path(TEST_CONTROL_FIXTURES) /
+                                       "dialog-cameras-ex.ini"));
+
+  c.Settings().WindowSelected = 1;
+  c.OnCommand(telvista::ID_CHANNEL_INFO);
+  c.Settings().WindowSelected = 2;
+  c.OnCommand(telvista::ID_CHANNEL_INFO);
+  ASSERT_EQ(prompts.Count(), 2u);
+  const std::string idle = "\n显示帧率：0.0 帧/秒\n丢弃帧数：0\n当前延时：无";  // not connected
+  EXPECT_EQ(prompts.Records()[0].text,
+            "当前窗口：2\n网络摄像机：rtsp://admin:***@127.0.0.1:8554/h264\n传输方式：TCP" + idle);
+  EXPECT_EQ(prompts.Records()[1].text,
+            "当前窗口：3\n网络摄像机：rtsp://127.0.0.1:8554/大门\n传输方式：UDP" + idle);
 }
 
 // --- playback launch

@@ -1,4 +1,4 @@
-// Renders the settings dialog's three tabs and the module icon to PNG files, for looking at the
+// Renders the settings dialog's four tabs and the module icon to PNG files, for looking at the
 // layout:
 //   settings_dialog_shots <output folder>
 // Runs on any Qt platform; screenshots.sh runs it on a virtual X display. The dialog opens on
@@ -29,22 +29,24 @@ int main(int argc, char** argv) {
   telvista::GlobalConfig live{};
   telvista::LoadSettings(live);
   live.Channels[0].UseSecu = 1;  // shows the locating fields enabled
+  telvista::ExSettings ex;
+  ex.cameras[0].url = "rtsp://admin:secret@192.168.1.64:554/Streaming/Channels/101";
 
   int saved = 0;
   telvista::SetSettingsDialogDriver([&](QDialog& dialog) {
     auto* tabs = dialog.findChild<QTabBar*>();
-    const char* names[] = {"connection", "storage", "advanced"};
-    for (int tab = 0; tab < 3; ++tab) {
+    const char* names[] = {"connection", "storage", "advanced", "camera"};
+    for (int tab = 0; tab < 4; ++tab) {
       tabs->setCurrentIndex(tab);
       QString file = folder + QStringLiteral("/settings_%1.png").arg(names[tab]);
       if (dialog.grab().save(file)) ++saved;
       std::printf("%s\n", file.toLocal8Bit().constData());
     }
   });
-  telvista::RunSettingsDialog(live, 0);
+  telvista::RunSettingsDialog(live, ex, 0);
 
   const QString icon = folder + QStringLiteral("/module_icon.png");
   if (telvista::ModuleIcon().pixmap(32, 32).save(icon)) ++saved;
   std::printf("%s\n", icon.toLocal8Bit().constData());
-  return saved == 4 ? 0 : 1;
+  return saved == 5 ? 0 : 1;
 }
