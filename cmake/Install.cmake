@@ -74,3 +74,7 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/artwork)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/artwork/ DESTINATION ${CMAKE_INSTALL_DATADIR}/telvista/artwork)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# camera-sim: the wrapper in bin/, the server script beside the other shared files.
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/tools/camera_sim/camera-sim DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/tools/camera_sim/camera_sim.py
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/telvista)

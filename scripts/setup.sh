@@ -14,6 +14,8 @@ packages=(
   # encoders, driven from Debian's python3
   python3-gi gir1.2-gstreamer-1.0 gir1.2-gst-rtsp-server-1.0 gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
+  # the toolkit's own texts (dialog buttons, file dialogs) in Chinese
+  qt6-translations-l10n
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -52,6 +52,38 @@ TKL_API int32_t TKL_FileGetFrameTime(int32_t h, int64_t ms, int32_t which, int64
  * of the same window takes over without a black frame). */
 TKL_API int32_t TKL_DetachVideoWindow(int32_t h);
 
+/* ---- file mode: speeds beyond 9x, playing backwards, decoding state (api_trick.cpp) */
+
+/* Like RODIVODOD_SetPlaySpeed, for 0.1 .. 64.0 (other values fail). Above 9.0 only key frames
+ * are shown. At any speed the position advances at that rate: when decoding every picture
+ * cannot keep up, fewer are decoded (first those no other picture refers to, then all but the
+ * key frames) and all again when it can. */
+TKL_API int32_t TKL_SetPlaySpeedEx(int32_t h, float speed);
+/* 1: the file plays backwards from the picture on screen (RODIVODOD_Play starts or resumes in
+ * that direction; at the first picture it pauses), 0: forwards. Every picture is shown up to
+ * 1.0x, key frames only above. A newly opened file plays forwards. */
+TKL_API int32_t TKL_FileSetBackward(int32_t h, int32_t backward);
+/* 1 when the open file plays backwards, 0 forwards or without a file. */
+TKL_API int32_t TKL_FileGetBackward(int32_t h);
+/* 1: every picture is decoded and shown, even when that is slower than the speed (checks,
+ * frame-by-frame work); 0, the default: the position keeps the speed. Kept across files. */
+TKL_API int32_t TKL_FileSetEveryFrame(int32_t h, int32_t on);
+
+typedef struct TKL_FileStats {
+  uint32_t size;          /* the caller sets sizeof(TKL_FileStats) */
+  uint32_t indexComplete; /* 1 once every frame and key frame of the file is indexed */
+  uint64_t indexedBytes;  /* bytes of the file indexed so far */
+  uint64_t fileBytes;
+  uint64_t bytesRead; /* by opening, indexing and decoding */
+  uint64_t framesDecoded;
+  uint64_t framesShown;
+  uint32_t decodeLevel; /* 0 every picture, 1 pictures others refer to, 2 key frames only */
+  uint32_t decoderThreads;
+  uint64_t cachedBytes; /* decoded pictures kept for stepping back and playing backwards */
+} TKL_FileStats;
+/* Fills `stats` (its `size` first) for the open file; 0 without one. */
+TKL_API int32_t TKL_FileGetStats(int32_t h, TKL_FileStats* stats);
+
 /* ---- live view: the pane's role on the wall, and what a live pane shows
  *
  * In data-driven stream mode the time from the arrival of stream data to its picture on the

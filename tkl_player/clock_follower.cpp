@@ -4,17 +4,23 @@
 
 namespace tkl {
 
-ClockFollower::ClockFollower(const FileIndex& index, const std::filesystem::path& path,
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long a question about frame times waits for the index of a file just opened.
+constexpr auto kIndexWait = 10s;
+
+}  // namespace
+
+ClockFollower::ClockFollower(const FileIndex& index, std::shared_ptr<RecordingFile> file,
                              VideoOutput& video, std::shared_ptr<SyncClock> clock,
                              const FollowSpan& span)
     : index_(index),
       video_(video),
       clock_(std::move(clock)),
       span_(span),
-      cursor_(path, index, nullptr) {
-  const auto& frames = index_.Frames();
-  for (size_t i = 0; i < frames.size(); ++i)
-    if (frames[i].key) keys_.push_back(static_cast<long>(i));
+      cursor_(std::move(file), index, nullptr) {
   clock_->AddListener(this);
   thread_ = std::thread([this] { Run(); });
 }
@@ -43,20 +49,43 @@ std::optional<int64_t> ClockFollower::ShownMs() const {
   return ms;
 }
 
+bool ClockFollower::WaitForFrames() {
+  std::unique_lock lock(mu_);
+  while (!index_.Complete()) {
+    if (cv_.wait_for(lock, 10ms, [this] { return stop_; })) return false;
+  }
+  lock.unlock();
+  frames_ = index_.FrameTimes();
+  keyFrames_ = index_.Keys();
+  for (const KeyFrame& k : keyFrames_)
+    keys_.push_back(static_cast<long>(std::lower_bound(frames_.begin(), frames_.end(), k.pts) -
+                                      frames_.begin()));
+  ready_.store(true);
+  return true;
+}
+
+AVFrame* ClockFollower::Peek() {
+  if (!next_) next_ = cursor_.Next();
+  return next_ ? next_->frame.get() : nullptr;
+}
+
+void ClockFollower::SeekTo(long key) {
+  const auto it = std::lower_bound(keys_.begin(), keys_.end(), key);
+  cursor_.Start(keyFrames_[static_cast<size_t>(it - keys_.begin())], 1);
+  next_.reset();
+}
+
 int64_t ClockFollower::FrameClockMs(size_t i) const {
-  const auto& frames = index_.Frames();
   // Rounded up, so that the clock reads a frame's time only once its time stamp has come.
-  const int64_t d = frames[i].pts - frames.front().pts;
+  const int64_t d = frames_[i] - frames_.front();
   return span_.firstFrameMs + (d + 89) / 90;
 }
 
 long ClockFollower::FrameAt(int64_t clockMs) const {
-  const auto& frames = index_.Frames();
-  if (frames.empty() || clockMs < span_.firstFrameMs) return -1;
-  const int64_t limit = frames.front().pts + (clockMs - span_.firstFrameMs) * 90;
-  const auto it = std::upper_bound(frames.begin(), frames.end(), limit,
-                                   [](int64_t v, const IndexedFrame& f) { return v < f.pts; });
-  return static_cast<long>(it - frames.begin()) - 1;
+  if (frames_.empty() || clockMs < span_.firstFrameMs) return -1;
+  const int64_t limit = frames_.front() + (clockMs - span_.firstFrameMs) * 90;
+  const auto it = std::upper_bound(frames_.begin(), frames_.end(), limit);
+  return static_cast<long>(it - frames_.begin()) - 1;
 }
 
 long ClockFollower::KeyAtOrBefore(long frame) const {
@@ -65,7 +94,14 @@ long ClockFollower::KeyAtOrBefore(long frame) const {
 }
 
 std::optional<int64_t> ClockFollower::FrameTime(int64_t clockMs, FrameQuery which) const {
-  const long count = static_cast<long>(index_.FrameCount());
+  if (!ready_.load()) {
+    // A file just opened: its index is still being completed.
+    const auto deadline = std::chrono::steady_clock::now() + kIndexWait;
+    while (!ready_.load() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(2ms);
+    if (!ready_.load()) return std::nullopt;
+  }
+  const long count = static_cast<long>(frames_.size());
   if (count == 0) return std::nullopt;
   long i = FrameAt(clockMs);
   switch (which) {
@@ -94,7 +130,8 @@ int64_t ClockFollower::ClockMsNow(const SyncClock::State& s) const {
 }
 
 void ClockFollower::Run() {
-  const long count = static_cast<long>(index_.FrameCount());
+  if (!WaitForFrames()) return;
+  const long count = static_cast<long>(frames_.size());
   long shown = -1;
   std::unique_lock lock(mu_);
   const auto changedOrStop = [this] { return stop_ || changed_; };
@@ -112,9 +149,9 @@ void ClockFollower::Run() {
           // Have the first picture decoded before its time.
           lock.unlock();
           const long first = std::max(0L, FrameAt(start));
-          cursor_.SeekTo(index_.Frames()[static_cast<size_t>(KeyAtOrBefore(first))].pos);
+          SeekTo(KeyAtOrBefore(first));
           cursorNext_ = KeyAtOrBefore(first);
-          cursor_.Peek();
+          Peek();
           lock.lock();
           continue;
         }
@@ -134,7 +171,7 @@ void ClockFollower::Run() {
       if (cursorNext_ == next) {
         // Decode the next picture ahead of its time, then wait for its time.
         lock.unlock();
-        cursor_.Peek();
+        Peek();
         lock.lock();
         if (changed_ || stop_) continue;
       }
@@ -152,19 +189,20 @@ void ClockFollower::Run() {
 void ClockFollower::ShowDue(long target) {
   const long key = KeyAtOrBefore(target);
   if (cursorNext_ < 0 || target < cursorNext_ || key > cursorNext_) {
-    cursor_.SeekTo(index_.Frames()[static_cast<size_t>(key)].pos);
+    SeekTo(key);
     cursorNext_ = key;
   }
-  while (AVFrame* f = cursor_.Peek()) {
-    const int i = index_.IndexOfPts(f->pts);
-    if (i < 0) {
-      cursor_.Pop();
+  while (AVFrame* f = Peek()) {
+    const auto at = std::lower_bound(frames_.begin(), frames_.end(), next_->pts);
+    if (at == frames_.end() || *at != next_->pts) {
+      Pop();
       continue;
     }
+    const long i = static_cast<long>(at - frames_.begin());
     if (i < target) {
       // Behind the clock: drop this picture. A running clock may have moved on meanwhile;
       // when a later key frame is due, decoding goes on from there.
-      cursor_.Pop();
+      Pop();
       cursorNext_ = i + 1;
       dropped_.fetch_add(1);
       {
@@ -176,7 +214,7 @@ void ClockFollower::ShowDue(long target) {
       if (now >= span_.fromMs && now < span_.toMs) target = std::max(target, FrameAt(now));
       const long later = KeyAtOrBefore(target);
       if (later > cursorNext_) {
-        cursor_.SeekTo(index_.Frames()[static_cast<size_t>(later)].pos);
+        SeekTo(later);
         cursorNext_ = later;
       }
       continue;
@@ -185,7 +223,7 @@ void ClockFollower::ShowDue(long target) {
     // next one.
     video_.Show(f, FrameClockMs(static_cast<size_t>(i)));
     shownMs_.store(FrameClockMs(static_cast<size_t>(i)));
-    cursor_.Pop();
+    Pop();
     cursorNext_ = i + 1;
     return;
   }

@@ -16,8 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "tkl_player/file_cursor.h"
 #include "tkl_player/file_index.h"
+#include "tkl_player/frame_source.h"
+#include "tkl_player/recording_file.h"
 #include "tkl_player/sync_clock.h"
 #include "tkl_player/video_output.h"
 
@@ -34,8 +35,9 @@ enum class FrameQuery : int32_t { kPrevious = -1, kAt = 0, kNext = 1, kFirst = 2
 
 class ClockFollower : public ClockListener {
  public:
-  // `index` and `video` must outlive the follower. Decodes with a cursor of its own.
-  ClockFollower(const FileIndex& index, const std::filesystem::path& path, VideoOutput& video,
+  // `index` and `video` must outlive the follower. Decodes with a frame source of its own,
+  // once the index is complete (it is completed in the background after opening).
+  ClockFollower(const FileIndex& index, std::shared_ptr<RecordingFile> file, VideoOutput& video,
                 std::shared_ptr<SyncClock> clock, const FollowSpan& span);
   ~ClockFollower() override;
   ClockFollower(const ClockFollower&) = delete;
@@ -50,8 +52,15 @@ class ClockFollower : public ClockListener {
 
  private:
   void Run();
+  // Waits for the complete index and takes the frame and key-frame times from it; false when
+  // stopped first.
+  bool WaitForFrames();
   // Decodes up to the frame due at the clock and shows it (no lock held).
   void ShowDue(long target);
+  // The source's next picture, kept until Pop (null at the end).
+  AVFrame* Peek();
+  void Pop() { next_.reset(); }
+  void SeekTo(long key);
   int64_t FrameClockMs(size_t i) const;
   long FrameAt(int64_t clockMs) const;  // -1 before the first frame
   long KeyAtOrBefore(long frame) const;
@@ -61,9 +70,14 @@ class ClockFollower : public ClockListener {
   VideoOutput& video_;
   const std::shared_ptr<SyncClock> clock_;
   const FollowSpan span_;
-  std::vector<long> keys_;  // presentation indexes of the key frames
-  FileCursor cursor_;       // worker only
-  long cursorNext_ = -1;    // worker only: the frame the cursor gives next, -1 = unknown
+  // Set once by the worker before `ready_`, then only read.
+  std::vector<int64_t> frames_;      // times of the frames, presentation order
+  std::vector<long> keys_;           // presentation indexes of the key frames
+  std::vector<KeyFrame> keyFrames_;  // the same key frames: where they begin
+  std::atomic<bool> ready_{false};
+  FrameSource cursor_;                        // worker only
+  std::optional<FrameSource::Picture> next_;  // worker only
+  long cursorNext_ = -1;  // worker only: the frame the cursor gives next, -1 = unknown
 
   mutable std::mutex mu_;
   std::condition_variable cv_;

@@ -1,109 +1,159 @@
 #include "tkl_player/file_index.h"
 
 #include <algorithm>
-#include <fstream>
-
-#include "tkl_player/pts_unwrapper.h"
-#include "tkl_player/ts_demuxer.h"
+#include <limits>
 
 namespace tkl {
+namespace {
 
-std::optional<FileIndex> FileIndex::Build(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  uint8_t header[common::kStreamHeaderSize];
-  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return std::nullopt;
-  auto info = common::ParseStreamHeader(header, sizeof header);
-  if (!info) return std::nullopt;
+constexpr int64_t kWrap = int64_t{1} << 33;
+// How far before time 0 a carried timestamp may lie and still read as before the file rather
+// than as a day later.
+constexpr int64_t kBeforeStart = int64_t{60} * 90000;
+constexpr int64_t kForever = std::numeric_limits<int64_t>::max();
 
-  FileIndex index;
-  index.info_ = *info;
-  index.frameDuration_ = std::max<int64_t>(
-      1, int64_t{90000} * info->frameRateDen / std::max<uint32_t>(1, info->frameRateNum));
+}  // namespace
 
-  // Units in file order; a unit without a timestamp follows its predecessor by one frame.
-  std::vector<IndexedFrame> units;
-  PtsUnwrapper unwrap;
-  TsDemuxer demux(
-      [&](EsUnit&& u) {
-        // Pictures before the first key frame cannot be decoded: they are not frames.
-        if (u.kind != EsUnit::Kind::kVideo || (units.empty() && !u.key)) return;
-        IndexedFrame f;
-        f.pos = u.pos;
-        f.key = u.key;
-        if (u.pts != kNoPts)
-          f.pts = unwrap(u.pts);
-        else
-          f.pts = units.empty() ? 0 : units.back().pts + index.frameDuration_;
-        units.push_back(f);
-      },
-      common::kStreamHeaderSize, info->videoCodec);
-  std::vector<char> block(1 << 18);
-  while (in) {
-    in.read(block.data(), static_cast<std::streamsize>(block.size()));
-    const auto got = static_cast<size_t>(in.gcount());
-    if (got == 0) break;
-    demux.Feed(reinterpret_cast<const uint8_t*>(block.data()), got);
+FileIndex::FileIndex(const IndexOrigin& origin)
+    : origin_(origin),
+      frameDuration_(std::max<int64_t>(1, int64_t{90000} * origin.info.frameRateDen /
+                                              std::max<uint32_t>(1, origin.info.frameRateNum))) {
+  frontier_ = origin.firstKeyPos;
+}
+
+int64_t FileIndex::Relative(int64_t carriedPts) const {
+  int64_t d = (carriedPts - origin_.originPts + kBeforeStart) % kWrap;
+  if (d < 0) d += kWrap;
+  return d - kBeforeStart;
+}
+
+void FileIndex::Add(const std::vector<ScannedUnit>& units) {
+  std::lock_guard lock(mu_);
+  for (const ScannedUnit& u : units) {
+    // A unit without a timestamp follows its predecessor (in decode order) by one frame.
+    const int64_t pts = u.pts != kNoPts ? Relative(u.pts) : lastPts_ + frameDuration_;
+    lastPts_ = pts;
+    if (pts < 0) continue;
+    if (u.key) keys_.push_back({u.pos, pts});
+    // Decode order differs from presentation order only by a few frames.
+    auto at = pts_.end();
+    while (at != pts_.begin() && *(at - 1) > pts) --at;
+    pts_.insert(at, pts);
+    maxPts_ = any_ ? std::max(maxPts_, pts) : pts;
+    any_ = true;
   }
-  demux.Flush();
-  index.fileSize_ = demux.Position();
-
-  for (const IndexedFrame& f : units) {
-    index.ptsByPos_[f.pos] = f.pts;
-    if (f.key) index.keys_.push_back(f);
-  }
-  index.frames_ = std::move(units);
-  std::stable_sort(index.frames_.begin(), index.frames_.end(),
-                   [](const IndexedFrame& a, const IndexedFrame& b) { return a.pts < b.pts; });
-  for (size_t i = 0; i < index.frames_.size(); ++i)
-    index.byPts_.emplace(index.frames_[i].pts, static_cast<int>(i));
-  return index;
 }
 
-int FileIndex::IndexOfPts(int64_t pts) const {
-  const auto it = byPts_.find(pts);
-  return it == byPts_.end() ? -1 : it->second;
+void FileIndex::Advance(uint64_t frontier, bool complete) {
+  std::lock_guard lock(mu_);
+  frontier_ = frontier;
+  complete_ = complete;
 }
 
-std::optional<int64_t> FileIndex::PtsAtPos(uint64_t pos) const {
-  const auto it = ptsByPos_.find(pos);
-  if (it == ptsByPos_.end()) return std::nullopt;
-  return it->second;
+bool FileIndex::Complete() const {
+  std::lock_guard lock(mu_);
+  return complete_;
 }
 
-size_t FileIndex::FrameAtMs(uint64_t ms) const {
-  if (frames_.empty()) return 0;
-  const int64_t target = frames_.front().pts + static_cast<int64_t>(ms) * 90;
-  const auto it = std::upper_bound(frames_.begin(), frames_.end(), target,
-                                   [](int64_t t, const IndexedFrame& f) { return t < f.pts; });
-  return it == frames_.begin() ? 0 : static_cast<size_t>(it - frames_.begin()) - 1;
+uint64_t FileIndex::Frontier() const {
+  std::lock_guard lock(mu_);
+  return frontier_;
 }
 
-uint64_t FileIndex::MsOfFrame(size_t index) const {
-  if (index >= frames_.size()) return 0;
-  return static_cast<uint64_t>((frames_[index].pts - frames_.front().pts) / 90);
+int64_t FileIndex::SettledLocked() const {
+  if (complete_) return kForever;
+  // Everything before the last key frame in file order is indexed. Frames before the key
+  // frame ahead of it in time are then all there, also the leading pictures of an open GOP
+  // that follow that key frame in the file.
+  return keys_.size() >= 2 ? keys_[keys_.size() - 2].pts : -1;
+}
+
+size_t FileIndex::CountLocked() const {
+  if (complete_) return pts_.size();
+  const int64_t settled = SettledLocked();
+  const auto firstOpen = std::lower_bound(pts_.begin(), pts_.end(), settled);
+  const size_t known = static_cast<size_t>(firstOpen - pts_.begin());
+  const int64_t from = known == 0 ? 0 : pts_[known - 1] + frameDuration_;
+  const int64_t end = std::max(origin_.endPts, maxPts_ + frameDuration_);
+  const int64_t rest = end > from ? (end - from + frameDuration_ / 2) / frameDuration_ : 0;
+  return std::max(pts_.size(), known + static_cast<size_t>(rest));
+}
+
+size_t FileIndex::FrameCount() const {
+  std::lock_guard lock(mu_);
+  return CountLocked();
+}
+
+int64_t FileIndex::EndPts() const {
+  std::lock_guard lock(mu_);
+  if (complete_) return any_ ? maxPts_ + frameDuration_ : 0;
+  return std::max(origin_.endPts, any_ ? maxPts_ + frameDuration_ : 0);
 }
 
 uint64_t FileIndex::TotalMs() const {
-  if (frames_.empty()) return 0;
-  return static_cast<uint64_t>((frames_.back().pts - frames_.front().pts + frameDuration_) / 90);
+  return static_cast<uint64_t>(std::max<int64_t>(0, EndPts()) / 90);
 }
 
-uint64_t FileIndex::KeyPosAtOrBefore(size_t index) const {
-  if (frames_.empty() || keys_.empty()) return common::kStreamHeaderSize;
-  const int64_t pts = frames_[std::min(index, frames_.size() - 1)].pts;
-  uint64_t pos = keys_.front().pos;
-  for (const IndexedFrame& k : keys_)
-    if (k.pts <= pts) pos = k.pos;
-  return pos;
+std::optional<int64_t> FileIndex::FramePts(size_t number) const {
+  std::lock_guard lock(mu_);
+  if (number >= pts_.size() || pts_[number] >= SettledLocked()) return std::nullopt;
+  return pts_[number];
 }
 
-uint64_t FileIndex::KeyPosAfter(size_t index) const {
-  if (frames_.empty()) return fileSize_;
-  const int64_t pts = frames_[std::min(index, frames_.size() - 1)].pts;
-  for (const IndexedFrame& k : keys_)
-    if (k.pts > pts) return k.pos;
-  return fileSize_;
+size_t FileIndex::FrameNumber(int64_t pts) const {
+  std::lock_guard lock(mu_);
+  const int64_t settled = SettledLocked();
+  if (pts < settled || pts_.empty()) {
+    const auto it = std::lower_bound(pts_.begin(), pts_.end(), pts);
+    return static_cast<size_t>(it - pts_.begin());
+  }
+  const auto firstOpen = std::lower_bound(pts_.begin(), pts_.end(), settled);
+  const size_t known = static_cast<size_t>(firstOpen - pts_.begin());
+  if (known == 0)
+    return static_cast<size_t>((std::max<int64_t>(0, pts) + frameDuration_ / 2) / frameDuration_);
+  const int64_t base = pts_[known - 1];
+  return known - 1 +
+         static_cast<size_t>((std::max<int64_t>(0, pts - base) + frameDuration_ / 2) /
+                             frameDuration_);
+}
+
+std::optional<int64_t> FileIndex::FrameAtOrBefore(int64_t pts) const {
+  std::lock_guard lock(mu_);
+  if (pts_.empty()) return std::nullopt;
+  // The answer is certain when a frame after `pts` is settled, or everything is.
+  const int64_t settled = SettledLocked();
+  const auto after = std::upper_bound(pts_.begin(), pts_.end(), pts);
+  if (!complete_ && (after == pts_.end() || *after >= settled)) return std::nullopt;
+  return after == pts_.begin() ? pts_.front() : *(after - 1);
+}
+
+std::optional<KeyFrame> FileIndex::KeyAtOrBefore(int64_t pts) const {
+  std::lock_guard lock(mu_);
+  if (keys_.empty()) return std::nullopt;
+  const auto after = std::upper_bound(keys_.begin(), keys_.end(), pts,
+                                      [](int64_t t, const KeyFrame& k) { return t < k.pts; });
+  // A later key frame could still be at or before `pts` unless one after it is indexed.
+  if (after == keys_.end() && !complete_) return std::nullopt;
+  return after == keys_.begin() ? keys_.front() : *(after - 1);
+}
+
+std::optional<KeyFrame> FileIndex::KeyAfter(int64_t pts) const {
+  std::lock_guard lock(mu_);
+  const auto after = std::upper_bound(keys_.begin(), keys_.end(), pts,
+                                      [](int64_t t, const KeyFrame& k) { return t < k.pts; });
+  if (after != keys_.end()) return *after;
+  if (!complete_) return std::nullopt;
+  return KeyFrame{origin_.fileSize, any_ ? maxPts_ + frameDuration_ : 0};
+}
+
+std::vector<KeyFrame> FileIndex::Keys() const {
+  std::lock_guard lock(mu_);
+  return keys_;
+}
+
+std::vector<int64_t> FileIndex::FrameTimes() const {
+  std::lock_guard lock(mu_);
+  return pts_;
 }
 
 }  // namespace tkl

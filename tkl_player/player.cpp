@@ -53,13 +53,13 @@ bool Player::FileOpen(const std::filesystem::path& path) {
   CloseLocked();
   file_ = FileSession::Open(path, handle_, video_, audio_);
   if (!file_) return false;
-  filePath_ = path;
   info_ = file_->Index().Info();
   if (!CanDecode(*info_)) {
     CloseLocked();
     return false;
   }
   file_->SetSpeed(speed_);
+  file_->SetEveryFrame(everyFrame_);
   file_->SetEndNotify(notifyWindow_, notifyMessage_);
   return true;
 }
@@ -85,11 +85,18 @@ bool Player::Pause() {
   return stream_ || file_;
 }
 
-bool Player::SetSpeed(float speed) {
-  if (!(speed >= 0.1f - 1e-6f && speed <= 9.0f + 1e-6f)) return false;
+bool Player::SetSpeed(float speed, float maxSpeed) {
+  if (!(speed >= 0.1f - 1e-6f && speed <= maxSpeed + 1e-6f)) return false;
   std::lock_guard lock(mu_);
   speed_ = speed;
   if (file_) file_->SetSpeed(speed);
+  return true;
+}
+
+bool Player::SetEveryFrame(bool on) {
+  std::lock_guard lock(mu_);
+  everyFrame_ = on;
+  if (file_) file_->SetEveryFrame(on);
   return true;
 }
 
@@ -118,8 +125,8 @@ bool Player::FollowClock(std::shared_ptr<SyncClock> clock, const FollowSpan& spa
   if (!file_) return false;
   if (clock) {
     file_->Pause();
-    follower_ =
-        std::make_unique<ClockFollower>(file_->Index(), filePath_, video_, std::move(clock), span);
+    follower_ = std::make_unique<ClockFollower>(file_->Index(), file_->File(), video_,
+                                                std::move(clock), span);
   }
   return true;
 }

@@ -64,7 +64,10 @@ class Player {
 
   bool Play();
   bool Pause();
-  bool SetSpeed(float speed);
+  // 0.1 .. `maxSpeed` (9.0 for the contract's function); other values fail.
+  bool SetSpeed(float speed, float maxSpeed = 9.0f);
+  // Every picture decoded and shown, even when slower than the speed; kept across files.
+  bool SetEveryFrame(bool on);
   bool SetEndNotify(platform::Window* window, uint32_t message);
 
   std::optional<StreamStats> Stats() const;
@@ -80,11 +83,11 @@ class Player {
   AudioOutput audio_;
   std::unique_ptr<StreamSession> stream_;
   std::unique_ptr<FileSession> file_;
-  std::filesystem::path filePath_;
   std::unique_ptr<ClockFollower> follower_;  // uses file_'s index: goes first
   std::optional<common::StreamInfo> info_;
   bool dataDriven_ = true;
   float speed_ = 1.0f;
+  bool everyFrame_ = false;
   platform::Window* notifyWindow_ = nullptr;
   uint32_t notifyMessage_ = 0;
 };

@@ -106,8 +106,7 @@ int32_t RODIVODOD_FileSetEndNotify(int32_t h, void* window, uint32_t message, in
 }
 
 uint32_t RODIVODOD_FileGetTotalTime(int32_t h) {
-  return FileValue(h,
-                   [](tkl::FileSession& f) { return static_cast<uint32_t>(f.Index().TotalMs()); });
+  return FileValue(h, [](tkl::FileSession& f) { return static_cast<uint32_t>(f.TotalMs()); });
 }
 
 uint32_t RODIVODOD_FileGetPlayedTime(int32_t h) {
@@ -115,8 +114,7 @@ uint32_t RODIVODOD_FileGetPlayedTime(int32_t h) {
 }
 
 uint32_t RODIVODOD_FileGetTotalFrame(int32_t h) {
-  return FileValue(
-      h, [](tkl::FileSession& f) { return static_cast<uint32_t>(f.Index().FrameCount()); });
+  return FileValue(h, [](tkl::FileSession& f) { return f.TotalFrames(); });
 }
 
 uint32_t RODIVODOD_FileGetPlayedFrame(int32_t h) {

@@ -50,6 +50,10 @@ void VideoDecoder::Reset() {
   if (ctx_) avcodec_flush_buffers(ctx_.get());
 }
 
+void VideoDecoder::SetSkipNonReference(bool on) {
+  if (ctx_) ctx_->skip_frame = on ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+}
+
 void VideoDecoder::SetSkipping(bool skipLoopFilter, bool referenceOnly) {
   if (!ctx_) return;
   ctx_->skip_loop_filter = skipLoopFilter ? AVDISCARD_ALL : AVDISCARD_DEFAULT;

@@ -14,7 +14,7 @@ struct ProbeReport {
 
 // Bounded by `limit` in all (name lookup, RTSP exchange, stream probe and hang-up).
 ProbeReport ProbeCamera(const std::string& url, const std::string& transport,
-                        std::chrono::milliseconds limit = std::chrono::milliseconds(4500),
+                        std::chrono::milliseconds limit = std::chrono::milliseconds(4000),
                         const std::function<bool()>& stop = {});
 
 }  // namespace telvista::camera

@@ -12,6 +12,7 @@
 #include "control/module/playback_launch.h"
 #include "control/module/recording_drive.h"
 #include "control/module/telvista_ctrl.h"
+#include "control/module/telvista_ids.h"
 #include "control/settings/settings_dialog.h"
 #include "control/settings/settings_store.h"
 #include "control/settings/telvista_log.h"
@@ -86,8 +87,10 @@ void CTelvistaCtrl::ShowChannelInfo() {
   else
     std::snprintf(text, sizeof text, "当前窗口：%d\n服务器端地址：%s\n服务器端口：%d", s + 1,
                   c.ServerIP, c.ServerPort);
-  // Then what the window's live picture does now.
-  win::MessageBoxA(this, text + LiveFiguresText(LiveFiguresOf(Links_[s].Player)), "", win::MB_OK);
+  // Then what the window's live picture does now. Captioned with the program's name, as a
+  // component's own message boxes are by default.
+  win::MessageBoxA(this, text + LiveFiguresText(LiveFiguresOf(Links_[s].Player)), kAppName,
+                   win::MB_OK);
 }
 
 void CTelvistaCtrl::RunSettingsCommand() {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/prompt.h"
+#include "platform/qt/toolkit_translations.h"
 
 namespace telvista {
 
@@ -22,6 +23,9 @@ bool StartSockets() {
 }
 
 bool CTelvistaApp::InitInstance() {
+  // Every dialog of the module (settings, playback launch, its own message boxes) reads
+  // Chinese, whatever container hosts it.
+  platform::InstallToolkitTranslations();
   if (!StartSockets()) {
     win::MessageBoxA(nullptr, "初始化网络失败！", "", win::MB_OK);
     return false;

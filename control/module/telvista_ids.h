@@ -43,4 +43,7 @@ inline constexpr const char* kFileDescription = "Telvista ActiveX Control Module
 inline constexpr const char* kInternalName = "Telvista";
 inline constexpr const char* kOriginalFilename = "Telvista.OCX";
 
+// The program's name: the caption of the module's own message boxes when they name none.
+inline constexpr const char* kAppName = "Telvista";
+
 }  // namespace telvista

@@ -67,7 +67,8 @@ int ButtonAt(const PanelButtons& buttons, int x, int y, int first, int last) {
 
 void ComputePaneRects(GlobalConfig& config, const win::RECT& a) {
   for (auto& r : config.PaneRects) r = {0, 0, 0, 0};
-  const int32_t number = config.WindowNumber;
+  // Brought into range as everywhere else: above 16 is 16 panes, 0 or less none.
+  const int number = WindowCount(config.WindowNumber);
   if (number == 1) {
     config.PaneRects[0] = a;
     return;
@@ -77,7 +78,7 @@ void ComputePaneRects(GlobalConfig& config, const win::RECT& a) {
     n = 2;
   else if (number >= 5 && number <= 9)
     n = 3;
-  else if (number >= 10 && number <= 16)
+  else if (number >= 10)
     n = 4;
   else
     return;

@@ -86,7 +86,7 @@ void CameraPage::StartTest() {
   QPointer<CameraPage> self(this);
   probe_ = std::thread([this, self, url, transport] {
     const camera::ProbeReport report =
-        camera::ProbeCamera(url, transport, std::chrono::milliseconds(4500),
+        camera::ProbeCamera(url, transport, std::chrono::milliseconds(4000),
                             [this] { return stopProbe_.load(); });
     // Delivered on the UI thread; dropped with the page if it is gone by then (its
     // destructor waits for this thread, so `this` is valid until the call is queued).

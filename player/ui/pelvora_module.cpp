@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QThread>
 
+#include "platform/qt/toolkit_translations.h"
 #include "player/ui/playback_dialog.h"
 
 // Runs the playback dialog for recordings, with snapshots on drive 'C' + driveIndex.
@@ -15,6 +16,8 @@ extern "C" __attribute__((visibility("default"))) int PlayerDoModal(int driveInd
   if (app == nullptr || QThread::currentThread() != app->thread()) return -1;
   // The artwork is drawn by the module's own code, so the resources used during the call
   // are always the module's own; there is no resource context to switch.
+  // The file dialogs and questions of the dialog read Chinese whatever program calls it.
+  platform::InstallToolkitTranslations();
   pelvora::PlaybackDialog dialog(driveIndex);
   return dialog.DoModal();
 }

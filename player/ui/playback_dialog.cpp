@@ -110,7 +110,10 @@ void PlaybackDialog::mouseDoubleClickEvent(QMouseEvent* event) {
     const QPoint pt = event->position().toPoint();
     OnLButtonDblClk(pt.x(), pt.y());
   }
-  QDialog::mouseDoubleClickEvent(event);
+  // Not passed on: the toolkit's default handling runs the press handler again, which would
+  // select the pane under the pointer in the layout just switched to. The first click of the
+  // double-click has already made its selection.
+  event->accept();
 }
 
 void PlaybackDialog::timerEvent(QTimerEvent* event) {

@@ -1,17 +1,42 @@
 #include "player/ui/skin_slider.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QStyleOptionSlider>
 
 #include "player/ui/skin_colors.h"
 
 namespace pelvora {
 
+namespace {
+
+// The application's style, except that the left button takes the thumb wherever it is pressed
+// on the slider. While a file plays the thumb moves on every second; a press aimed at it often
+// landed on the channel beside it, which only stepped a page (ten seconds) and ignored the
+// drag that followed, so the release sought back to the paged position.
+class SeekSliderStyle : public QProxyStyle {
+ public:
+  SeekSliderStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == SH_Slider_AbsoluteSetButtons) return Qt::LeftButton;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
+}  // namespace
+
 SkinSlider::SkinSlider(int id, QWidget* parent) : QSlider(Qt::Horizontal, parent) {
   setObjectName(QString::number(id));
   setTickPosition(QSlider::NoTicks);
+  // The slider keeps its style through a guarded pointer; the style goes with the slider.
+  auto* style = new SeekSliderStyle;
+  style->setParent(this);
+  setStyle(style);
   connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) {
     switch (action) {
       case SliderSingleStepAdd:

@@ -1,6 +1,7 @@
 // The seek slider of the playback dialog: a horizontal trackbar without tick marks, drawn in
 // the dialog's grey with raised edges, that reports its scroll events with the trackbar's
-// notification codes (thumb track while dragging, end track at release).
+// notification codes (thumb track while dragging, end track at release). A left press anywhere
+// on it puts the thumb under the pointer and drags it from there.
 #pragma once
 
 #include <QSlider>

@@ -139,6 +139,7 @@ TEST_F(CameraLinkTest, PadSaysOnceThatItDoesNothingAndDisconnectEndsAnyWait) {
   ASSERT_TRUE(sim.Start({"--silent-port", "0"})) << sim.Output();
   ex_.cameras[0].url = sim.Url("/h265aac");
   ConnectAndStream();
+  ASSERT_TRUE(WaitForPictures(5));
   link_->SendCommand("0301");
   link_->SendCommand("0302");
   link_->SendCommand("0801");
@@ -161,7 +162,6 @@ TEST_F(CameraLinkTest, PadSaysOnceThatItDoesNothingAndDisconnectEndsAnyWait) {
     link_->Disconnect();
     WaitIdle();
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 1000ms);
-    EXPECT_EQ(pane_.FrameCount() > 0, true);  // the pictures of before, nothing new
   }
 }
 

@@ -187,9 +187,10 @@ TEST_F(CameraSourceTest, EachKindOfCameraBecomesADecodableStream) {
     SessionOptions o;
     o.url = c.url;
     o.transport = c.transport;
+    // Until the third key frame: two whole GOPs (25 frames each) behind it.
     const auto run = RunSession(o, sink, [&] {
       std::lock_guard lock(sink.mu);
-      return sink.starts > 0 && std::chrono::steady_clock::now() - sink.started > 2500ms;
+      return sink.keyChunks >= 3;
     });
     EXPECT_EQ(run.result, Fault::kStopped);
     ASSERT_EQ(sink.starts, 1);
@@ -202,10 +203,10 @@ TEST_F(CameraSourceTest, EachKindOfCameraBecomesADecodableStream) {
     EXPECT_EQ(info->audioCodec, c.audio);
     EXPECT_EQ(sink.descriptions[0].info.audioCodec, c.audio);
     EXPECT_TRUE(sink.firstChunkKey);
-    EXPECT_GE(sink.keyChunks, 2);  // a key frame a second
+    EXPECT_GE(sink.keyChunks, 3);
     const Decoded d = Decode(sink.body, "stream");
     EXPECT_EQ(d.codec, c.codec);
-    EXPECT_GE(d.frames, 40);  // 2.5 s at 25 fps, less what a loaded machine holds back
+    EXPECT_GE(d.frames, 50);
     EXPECT_EQ(d.errors, "");
   }
   const std::string log = Log();

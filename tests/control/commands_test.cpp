@@ -106,6 +106,7 @@ TEST_F(CommandsTest, MenuItemChosenWithTheMouseRunsItsCommand) {
   EXPECT_EQ(r.text,
             "当前窗口：4\n服务器端地址：192.168.1.200\n服务器端口：9103\n显示帧率：0.0 帧/秒\n"
             "丢弃帧数：0\n当前延时：无");
+  EXPECT_EQ(r.caption, "Telvista");
   EXPECT_EQ(r.type, win::MB_OK);
 }
 

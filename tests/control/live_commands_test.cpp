@@ -122,6 +122,30 @@ TEST_F(LiveTest, ListButtonsActOnTheLayoutAndOnTotalChannel) {
   }));
 }
 
+// WindowNumber 999 in the file: connect all connects 16 windows, and the wall shows the 16
+// panes they draw into.
+TEST_F(LiveTest, WindowNumberAboveSixteenConnectsAndShowsSixteenWindows) {
+  CTelvistaCtrl& c = Start(16, [](auto& s) { s.WindowNumber = 999; });
+  ClickButton(0);
+  ASSERT_TRUE(WaitFor([&] {
+    for (int k = 0; k < 16; ++k)
+      if (c.Link(k).Running == 0 || Shown(Pane(k)) == 0) return false;
+    return true;
+  }));
+  for (int k = 0; k < 16; ++k) {
+    const QRect g = Pane(k)->geometry();
+    EXPECT_GT(g.width(), 100) << k;
+    EXPECT_GT(g.height(), 100) << k;
+    EXPECT_TRUE(QRect(QPoint(0, 0), c.size()).contains(g)) << k;
+  }
+  ClickButton(1);
+  EXPECT_TRUE(WaitFor([&] {
+    for (int k = 0; k < 16; ++k)
+      if (c.Link(k).WorkerActive != 0) return false;
+    return true;
+  }));
+}
+
 TEST_F(LiveTest, ConnectActsOnTheSelectedWindowEvenWhenItIsNotShown) {
   CTelvistaCtrl& c = Start(5, [](auto& s) { s.WindowNumber = 16; });
   const auto& r = c.Settings().PaneRects[4];

@@ -62,7 +62,8 @@ TEST(WallGeometry, WindowNumberChoosesTheGrid) {
     int number, grid;
   };
   for (Case k : {Case{1, 1}, Case{2, 2}, Case{3, 2}, Case{4, 2}, Case{5, 3}, Case{8, 3}, Case{9, 3},
-                 Case{10, 4}, Case{15, 4}, Case{16, 4}, Case{0, 0}, Case{-3, 0}, Case{17, 0}}) {
+                 Case{10, 4}, Case{15, 4}, Case{16, 4}, Case{0, 0}, Case{-3, 0}, Case{17, 4},
+                 Case{999, 4}}) {
     SCOPED_TRACE(k.number);
     GlobalConfig c{};
     std::fill(std::begin(c.PaneRects), std::end(c.PaneRects), win::RECT{1, 1, 1, 1});

@@ -80,12 +80,29 @@ TEST_F(WallTest, OutOfRangeValuesFromTheFileIndexNoFurtherThanSixteen) {
     s.WindowSelected = 77;
     s.FullShow = 1;
   });
-  // 40 panes is no layout: every rectangle stays empty, and the zoom shows window 16.
+  // The zoom shows window 16 (the selected index brought into 0..15).
   EXPECT_EQ(PaneGeometry(c, 15), Of(c.PaneArea()));
   Click(QPoint(100, 100));
   c.SetLayout(16);
   EXPECT_EQ(c.Settings().FullShow, 0);
   EXPECT_EQ(PaneGeometry(c, 15), QRect(535, 443, 168, 135));
+}
+
+// A window count above 16 is 16 panes for the wall as it is for the commands (connect all
+// acts on the first min(WindowNumber, 16) links); the file keeps the value as written.
+TEST_F(WallTest, WindowNumberAboveSixteenShowsSixteenPanes) {
+  CTelvistaCtrl& c = Create(800, 600, [](auto& s) { s.WindowNumber = 999; });
+  EXPECT_EQ(c.Settings().WindowNumber, 999);
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(PaneGeometry(c, i), Of(c.Settings().PaneRects[i])) << i;
+    EXPECT_FALSE(PaneGeometry(c, i).isEmpty()) << i;
+  }
+  EXPECT_EQ(PaneGeometry(c, 1), QRect(187, 20, 168, 135));
+  EXPECT_EQ(FrameColour(0), telvista::kSelectedFrame);
+  Click(Centre(c.Settings().PaneRects[15]));
+  EXPECT_EQ(c.Settings().WindowSelected, 15);
+  EXPECT_EQ(FrameColour(15), telvista::kSelectedFrame);
+  EXPECT_EQ(FrameColour(0), telvista::kWallBackground);
 }
 
 TEST_F(WallTest, ClickSelectsAPaneAndMovesTheFrame) {

@@ -32,7 +32,7 @@
 #include "platform/qt/gbk_qt.h"
 #include "platform/qt/video_widget.h"
 #include "tests/support/temp_prefix.h"
-#include "tkl_player/TKL_Player.h"
+#include "tkl_player/TKL_PlayerExt.h"
 #include "tools/dvr_sim/dvr_sim.h"
 #include "tools/telvista_host/host_window.h"
 #include "tools/tour/operator_actions.h"
@@ -302,6 +302,7 @@ TEST_F(OperatorRoad, ConnectRecordPlayBackAndClipWindowThree) {
   const uint32_t frames = RODIVODOD_FileGetTotalFrame(p.h);
   EXPECT_GE(frames, 50u);
   RODIVODOD_SetPlaySpeed(p.h, 9.0f);
+  TKL_FileSetEveryFrame(p.h, 1);
   ASSERT_EQ(RODIVODOD_Play(p.h), 1);
   const auto ended = window.WaitForMessage(seconds(20));
   ASSERT_TRUE(ended.has_value());

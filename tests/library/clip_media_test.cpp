@@ -13,7 +13,7 @@
 #include "tests/library/progress_recorder.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_prefix.h"
-#include "tkl_player/TKL_Player.h"
+#include "tkl_player/TKL_PlayerExt.h"
 #include "tools/mediasource/media_source.h"
 
 extern "C" {
@@ -92,6 +92,7 @@ TEST(ClipOfARecording, PlaysInTheLibraryAndDecodesWithoutError) {
   const uint32_t frames = RODIVODOD_FileGetTotalFrame(clip_player.h);
   EXPECT_EQ(frames, 50u);
   EXPECT_EQ(RODIVODOD_SetPlaySpeed(clip_player.h, 9.0f), 1);
+  ASSERT_EQ(TKL_FileSetEveryFrame(clip_player.h, 1), 1);  // all of them, not only as many as 9x allows
   ASSERT_EQ(RODIVODOD_Play(clip_player.h), 1);
   auto ended = window.WaitForMessage(kWait);
   ASSERT_TRUE(ended.has_value());

@@ -15,7 +15,7 @@
 #include "tests/link/link_fixture.h"
 #include "tests/link/scripted_peer.h"
 #include "tests/support/run_command.h"
-#include "tkl_player/TKL_Player.h"
+#include "tkl_player/TKL_PlayerExt.h"
 
 namespace link_test {
 namespace {
@@ -98,6 +98,7 @@ TEST_F(Recorder, FileHoldsTheFreshHeaderAndEveryPayloadAfterItAndPlays) {
   EXPECT_EQ(RODIVODOD_FileGetTotalFrame(h), static_cast<uint32_t>(probed));
   RODIVODOD_FileSetEndNotify(h, &dialog, TKL_WM_FILE_END, 0);
   RODIVODOD_SetPlaySpeed(h, 9.0f);
+  TKL_FileSetEveryFrame(h, 1);
   RODIVODOD_Play(h);
   EXPECT_TRUE(dialog.WaitForMessage(20s).has_value());
   EXPECT_EQ(video.FrameCount(), static_cast<uint64_t>(probed));

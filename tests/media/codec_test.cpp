@@ -42,7 +42,7 @@ const std::filesystem::path& Hevc() {
   return path;
 }
 
-// Every picture of a file, played through at 9x on a small window.
+// Every picture of a file, played through at 9x (every picture shown) on a small window.
 std::vector<uint64_t> PlayThrough(const std::filesystem::path& file) {
   platform::HeadlessWindow w(176, 144);
   const int32_t h = RODIVODOD_CreatePlayer(5, 0);
@@ -50,6 +50,7 @@ std::vector<uint64_t> PlayThrough(const std::filesystem::path& file) {
   EXPECT_EQ(RODIVODOD_FileOpen(h, file.c_str()), 1);
   RODIVODOD_FileSetEndNotify(h, &w, TKL_WM_FILE_END, 0);
   RODIVODOD_SetPlaySpeed(h, 9.0f);
+  TKL_FileSetEveryFrame(h, 1);
   RODIVODOD_Play(h);
   EXPECT_TRUE(w.WaitForMessage(kWait));
   RODIVODOD_ReleasePlayer(h);

@@ -9,7 +9,7 @@
 #include "platform/live_clock.h"
 #include "tests/media/media_files.h"
 #include "tests/media/shared_media.h"
-#include "tkl_player/TKL_Player.h"
+#include "tkl_player/TKL_PlayerExt.h"
 
 namespace {
 
@@ -40,6 +40,7 @@ std::vector<uint64_t> PlayFileToEnd(const std::filesystem::path& path, int32_t* 
   EXPECT_EQ(RODIVODOD_FileOpen(p.h, path.c_str()), 1);
   EXPECT_EQ(RODIVODOD_FileSetEndNotify(p.h, &w, TKL_WM_FILE_END, 0), 1);
   EXPECT_EQ(RODIVODOD_SetPlaySpeed(p.h, 9.0f), 1);
+  EXPECT_EQ(TKL_FileSetEveryFrame(p.h, 1), 1);
   EXPECT_EQ(RODIVODOD_Play(p.h), 1);
   EXPECT_TRUE(w.WaitForMessage(kWait));
   if (frames) *frames = static_cast<int32_t>(RODIVODOD_FileGetTotalFrame(p.h));
@@ -230,6 +231,7 @@ TEST(PlayerFile, EndNotificationArrivesOnceWithTheHandle) {
   ASSERT_EQ(RODIVODOD_FileOpen(p.h, Media().aac.c_str()), 1);
   RODIVODOD_FileSetEndNotify(p.h, &dialog, TKL_WM_FILE_END, 0);
   RODIVODOD_SetPlaySpeed(p.h, 9.0f);
+  TKL_FileSetEveryFrame(p.h, 1);
   RODIVODOD_Play(p.h);
   const auto m = dialog.WaitForMessage(kWait);
   ASSERT_TRUE(m);

@@ -11,7 +11,7 @@
 #include "tests/media/media_files.h"
 #include "tests/media/shared_media.h"
 #include "tests/support/temp_prefix.h"
-#include "tkl_player/TKL_Player.h"
+#include "tkl_player/TKL_PlayerExt.h"
 
 namespace {
 
@@ -40,6 +40,7 @@ class FileFixture : public ::testing::Test {
       RODIVODOD_FileOpen(h, Media().video.c_str());
       RODIVODOD_FileSetEndNotify(h, &w, TKL_WM_FILE_END, 0);
       RODIVODOD_SetPlaySpeed(h, 9.0f);
+      TKL_FileSetEveryFrame(h, 1);
       RODIVODOD_Play(h);
       EXPECT_TRUE(w.WaitForMessage(kWait));
       RODIVODOD_ReleasePlayer(h);
@@ -141,6 +142,7 @@ TEST_F(FileFixture, HeaderPlusTheBytesBetweenTwoKeyFramesPlaysOnItsOwn) {
   EXPECT_EQ(RODIVODOD_FileGetTotalTime(h), 2000u);
   RODIVODOD_FileSetEndNotify(h, &w, TKL_WM_FILE_END, 0);
   RODIVODOD_SetPlaySpeed(h, 9.0f);
+  TKL_FileSetEveryFrame(h, 1);
   RODIVODOD_Play(h);
   ASSERT_TRUE(w.WaitForMessage(kWait));
   EXPECT_EQ(w.Checksums(), std::vector<uint64_t>(all.begin() + 25, all.begin() + 75));
@@ -253,6 +255,7 @@ TEST(PlayerFileGrowing, ARecordingStillBeingWrittenPlaysToItsPresentEnd) {
   }
   RODIVODOD_FileSetEndNotify(h, &w, TKL_WM_FILE_END, 0);
   RODIVODOD_SetPlaySpeed(h, 9.0f);
+  TKL_FileSetEveryFrame(h, 1);
   RODIVODOD_Play(h);
   ASSERT_TRUE(w.WaitForMessage(kWait));
   RODIVODOD_ReleasePlayer(h);
@@ -262,6 +265,7 @@ TEST(PlayerFileGrowing, ARecordingStillBeingWrittenPlaysToItsPresentEnd) {
   RODIVODOD_FileOpen(f, Media().video.c_str());
   RODIVODOD_FileSetEndNotify(f, &full, TKL_WM_FILE_END, 0);
   RODIVODOD_SetPlaySpeed(f, 9.0f);
+  TKL_FileSetEveryFrame(f, 1);
   RODIVODOD_Play(f);
   ASSERT_TRUE(full.WaitForMessage(kWait));
   RODIVODOD_ReleasePlayer(f);

@@ -110,6 +110,46 @@ TEST_F(MultiScreenTest, LayoutCycleByCheckBoxAndDoubleClick) {
   EXPECT_EQ(dialog_->Layout(), Single);
 }
 
+// The pane the operator enlarged stays current when a double-click brings all nine back, even
+// though another pane of the nine lies under the pointer; the pane commands act on it.
+TEST_F(MultiScreenTest, DoubleClickBackToNineKeepsTheEnlargedPane) {
+  auto* split = dialog_->findChild<QCheckBox*>("5015");
+  // From Quad: pane 2 enlarged and back at the same point, which lies over pane 6 of the nine.
+  const QPoint lowerLeft(100, 500);
+  DoubleClickAt(lowerLeft.x(), lowerLeft.y());
+  ASSERT_EQ(dialog_->Layout(), Single);
+  ASSERT_EQ(dialog_->Current(), 2);
+  DoubleClickAt(lowerLeft.x(), lowerLeft.y());
+  ASSERT_EQ(dialog_->Layout(), Nine);
+  EXPECT_TRUE(split->isChecked());
+  EXPECT_EQ(dialog_->Current(), 2);
+  EXPECT_EQ(Text(5008), QStringLiteral(u"第3窗口"));
+
+  // From Nine: pane 8 enlarged, back with the pointer over pane 3; then pane 5 over pane 1.
+  const std::string rec = MakeRecording("C:\\rec\\kept.Mp4", {.seconds = 20});
+  const struct {
+    int chosen;
+    int under;  // the pane of the nine under the pointer on the way back
+  } cases[] = {{8, 3}, {5, 1}};
+  for (const auto& c : cases) {
+    const QPoint at = Centre(kNineRects[size_t(c.chosen)]);
+    const QPoint back = Centre(kNineRects[size_t(c.under)]);
+    DoubleClickAt(at.x(), at.y());
+    ASSERT_EQ(dialog_->Layout(), Single) << c.chosen;
+    ASSERT_EQ(dialog_->Current(), c.chosen);
+    if (c.chosen == 5) OpenThroughButton(rec);
+    DoubleClickAt(back.x(), back.y());
+    EXPECT_EQ(dialog_->Layout(), Nine) << c.chosen;
+    EXPECT_EQ(dialog_->Current(), c.chosen);
+    EXPECT_EQ(Text(5008), QStringLiteral(u"第%1窗口").arg(c.chosen + 1));
+  }
+  // Pause acts on the enlarged pane, not on the one that was under the pointer.
+  ASSERT_EQ(dialog_->Pane(5).state(), pelvora::Playing);
+  Click(1001);
+  EXPECT_EQ(dialog_->Pane(5).state(), pelvora::Paused);
+  EXPECT_EQ(dialog_->TimerId(), 0u);
+}
+
 TEST_F(MultiScreenTest, SelectionMovesTimerSliderAndSound) {
   const std::string tone = MakeRecording("C:\\rec\\tone.Mp4", {.seconds = 20, .audio = true});
   OpenThroughButton(tone);

@@ -1,6 +1,7 @@
 // The dialog's commands on the current pane, on real recordings.
 #include <QCheckBox>
 #include <QMouseEvent>
+#include <algorithm>
 
 #include "platform/clock.h"
 #include "platform/prefix.h"
@@ -186,6 +187,56 @@ TEST_F(PaneCommandsTest, SliderReleaseSeeksThereAndPlays) {
   EXPECT_TRUE(WaitUntil([&] { return RODIVODOD_FileGetPlayedTime(pane.player()) + 40u >= target; },
                         std::chrono::seconds(3)));
   EXPECT_LT(RODIVODOD_FileGetPlayedTime(pane.player()), target + 2000u);
+}
+
+// While a file plays the thumb moves on every second, so a press aimed at it often lands on
+// the channel just beside it. Every drag must still take the thumb along and seek where it is
+// released: presses on the thumb, just before and just behind it, and far from it.
+TEST_F(PaneCommandsTest, EveryDragOfThePlayingSliderSeeksWhereReleased) {
+  OpenThroughButton(MakeRecording("C:\\rec\\drag.Mp4", {.seconds = 60}));
+  pelvora::PlayerPane& pane = dialog_->Pane(0);
+  pelvora::SkinSlider* slider = dialog_->SeekSlider();
+  ASSERT_EQ(slider->maximum(), 60);
+  auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, at, slider->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(slider, &e);
+  };
+  const int y = slider->height() / 2;
+  const QRect channel = slider->ChannelRect();
+  // x of the thumb's centre for a slider value.
+  auto xOf = [&](int value) {
+    return channel.left() + (value - 1) * (channel.width() - 1) / (slider->maximum() - 1);
+  };
+  const struct {
+    const char* name;
+    int pressOffset;  // from the thumb's centre, in pixels
+    int toValue;      // where the drag ends
+  } drags[] = {{"on the thumb", 0, 40},          {"just behind the thumb", -12, 45},
+               {"just before the thumb", 12, 20}, {"far from the thumb", 200, 50},
+               {"on the thumb, backwards", 0, 5}};
+  for (const auto& d : drags) {
+    SCOPED_TRACE(d.name);
+    if (pane.state() != Playing) Click(1000);
+    ASSERT_EQ(pane.state(), Playing);
+    const QPoint thumb = slider->ThumbRect().center();
+    const QPoint press(std::clamp(thumb.x() + d.pressOffset, channel.left(), channel.right()), y);
+    send(QEvent::MouseButtonPress, press, Qt::LeftButton);
+    const QPoint to(xOf(d.toValue), y);
+    send(QEvent::MouseMove, (press + to) / 2, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    EXPECT_EQ(pane.state(), Paused);
+    EXPECT_NEAR(slider->sliderPosition(), d.toValue, 1) << "the thumb follows the pointer";
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    EXPECT_EQ(pane.state(), Playing);
+    EXPECT_NEAR(slider->value(), d.toValue, 1);
+    const uint32_t target = static_cast<uint32_t>(slider->value()) * 1000u;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          const uint32_t t = RODIVODOD_FileGetPlayedTime(pane.player());
+          return t + 40u >= target && t < target + 2000u;
+        },
+        std::chrono::seconds(3)));
+  }
 }
 
 TEST_F(PaneCommandsTest, SingleStepsMoveOneFrameEachWay) {

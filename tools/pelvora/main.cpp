@@ -13,6 +13,7 @@
 #include "platform/library.h"
 #include "platform/prompt.h"
 #include "platform/qt/qt_prompt_service.h"
+#include "platform/qt/toolkit_translations.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
   }
   // The module runs its dialog in this application, on this thread.
   QApplication app(argc, argv);
+  platform::InstallToolkitTranslations();
   platform::QtPromptService prompts;
   platform::ScopedPromptService scope(&prompts);
 

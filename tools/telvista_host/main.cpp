@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/qt/qt_prompt_service.h"
+#include "platform/qt/toolkit_translations.h"
 #include "tools/telvista_host/host_window.h"
 
 namespace {
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     }
   }
   platform::InstallQtPromptServiceIfNone();
+  platform::InstallToolkitTranslations();
   telvista_host::HostWindow window(progId, width, height);
   if (!window.Error().empty()) {
     std::fprintf(stderr, "telvista-host: %s\n", window.Error().c_str());

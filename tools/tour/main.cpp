@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/prefix.h"
+#include "platform/qt/toolkit_translations.h"
 #include "tools/tour/tour.h"
 
 extern "C" {
@@ -126,5 +127,6 @@ int main(int argc, char** argv) {
   av_log_set_level(AV_LOG_ERROR);  // no encoder statistics from dvr-sim's pictures
   Watchdog watchdog(std::chrono::seconds(options.recordSeconds + options.playSeconds + 150));
   QApplication app(argc, argv);
+  platform::InstallToolkitTranslations();
   return tour::RunTour(options);
 }

@@ -1,0 +1,263 @@
+// File mode below the C interface: what opening refuses, what it knows before the index is
+// complete, and stepping back through groups of pictures with B-frames (H.264) and open groups
+// (H.265), compared picture by picture with what ffmpeg decodes from the same file.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+
+#include "platform/headless_window.h"
+#include "tests/media/media_files.h"
+#include "tests/media/shared_media.h"
+#include "tests/support/run_command.h"
+#include "tkl_player/file_probe.h"
+#include "tkl_player/file_session.h"
+#include "tkl_player/key_locator.h"
+#include "tools/mediasource/remux.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using media_test::Media;
+using media_test::ReadFile;
+using testing_support::RunCommand;
+
+constexpr auto kWait = 20s;
+
+const std::filesystem::path& Dir() {
+  static const std::filesystem::path dir = [] {
+    auto d = std::filesystem::temp_directory_path() / ("file_mode_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+// FNV-1a over the visible bytes of a YUV 4:2:0 picture, plane by plane.
+uint64_t PictureChecksum(const uint8_t* const planes[3], const int strides[3], int width,
+                         int height) {
+  uint64_t h = 1469598103934665603ull;
+  for (int p = 0; p < 3; ++p) {
+    const int w = p == 0 ? width : width / 2, rows = p == 0 ? height : height / 2;
+    for (int y = 0; y < rows; ++y)
+      for (int x = 0; x < w; ++x) h = (h ^ planes[p][y * strides[p] + x]) * 1099511628211ull;
+  }
+  return h;
+}
+
+// The pictures ffmpeg decodes from a recording's body, in presentation order.
+std::vector<uint64_t> FfmpegPictures(const std::filesystem::path& recording, int width,
+                                     int height) {
+  const auto bytes = ReadFile(recording);
+  const auto body = Dir() / (recording.filename().string() + ".ts");
+  const auto raw = Dir() / (recording.filename().string() + ".yuv");
+  media_test::WriteFile(body, bytes.data() + 1024, bytes.size() - 1024);
+  RunCommand("ffmpeg -v error -y -i '" + body.string() +
+             "' -map 0:v -vsync passthrough -f rawvideo -pix_fmt yuv420p '" + raw.string() + "'");
+  const auto yuv = ReadFile(raw);
+  const size_t size = static_cast<size_t>(width * height * 3 / 2);
+  std::vector<uint64_t> sums;
+  for (size_t at = 0; at + size <= yuv.size(); at += size) {
+    const uint8_t* planes[3] = {&yuv[at], &yuv[at + static_cast<size_t>(width * height)],
+                                &yuv[at + static_cast<size_t>(width * height * 5 / 4)]};
+    const int strides[3] = {width, width / 2, width / 2};
+    sums.push_back(PictureChecksum(planes, strides, width, height));
+  }
+  std::filesystem::remove(body);
+  std::filesystem::remove(raw);
+  return sums;
+}
+
+// Camera-like content as ffmpeg encodes it, wrapped as a recording without re-encoding:
+// H.264 High profile with B-frames, or H.265 with open groups (key frames after the first are
+// CRA pictures whose leading pictures refer to the group before).
+std::filesystem::path CameraLike(const std::string& codec, double seconds) {
+  const auto input = Dir() / ("camera_" + codec + ".mkv");
+  const auto output = Dir() / ("camera_" + codec + ".Mp4");
+  if (std::filesystem::exists(output)) return output;
+  const std::string video =
+      codec == "h264" ? "-c:v libx264 -preset veryfast -profile:v high -bf 3 -g 25 -keyint_min 25"
+                      : "-c:v libx265 -preset ultrafast -x265-params "
+                        "log-level=error:keyint=25:min-keyint=25:open-gop=1:bframes=3:scenecut=0";
+  RunCommand("ffmpeg -v error -y -f lavfi -i testsrc2=size=352x288:rate=25 -t " +
+             std::to_string(seconds) + " -vf noise=alls=12:allf=t -pix_fmt yuv420p " + video +
+             " '" + input.string() + "'");
+  std::string error;
+  EXPECT_TRUE(mediasource::RemuxToRecording({input, output, 0, false}, &error)) << error;
+  return output;
+}
+
+// A file session on a headless window that records the checksum of every picture shown.
+class Session {
+ public:
+  explicit Session(const std::filesystem::path& path, tkl::FileSession::Options options = {}) {
+    options.onPresent = [this](const AVFrame* f, int64_t) {
+      const uint8_t* planes[3] = {f->data[0], f->data[1], f->data[2]};
+      const int strides[3] = {f->linesize[0], f->linesize[1], f->linesize[2]};
+      const uint64_t sum = PictureChecksum(planes, strides, f->width, f->height);
+      std::lock_guard lock(mu_);
+      shown_.push_back(sum);
+      cv_.notify_all();
+    };
+    video_.SetWindow(&window_);
+    session_ = tkl::FileSession::Open(path, 1, video_, audio_, options);
+  }
+  tkl::FileSession* operator->() { return session_.get(); }
+  explicit operator bool() const { return session_ != nullptr; }
+
+  // Runs a command that shows one picture and returns that picture's checksum.
+  template <typename Fn>
+  uint64_t Shown(Fn&& command) {
+    std::unique_lock lock(mu_);
+    const size_t before = shown_.size();
+    lock.unlock();
+    command();
+    lock.lock();
+    EXPECT_TRUE(cv_.wait_for(lock, kWait, [&] { return shown_.size() > before; }));
+    return shown_.empty() ? 0 : shown_.back();
+  }
+  size_t ShownCount() {
+    std::lock_guard lock(mu_);
+    return shown_.size();
+  }
+
+ private:
+  platform::HeadlessWindow window_{88, 72};
+  tkl::VideoOutput video_;
+  tkl::AudioOutput audio_{"null"};
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<uint64_t> shown_;
+  std::unique_ptr<tkl::FileSession> session_;
+};
+
+TEST(FileModeOpen, ABodyThatDoesNotMatchItsHeaderIsRefused) {
+  mediasource::SourceConfig c;
+  c.gopFrames = 250;  // one key frame, at the start
+  const auto h264 = media_test::MakeRecording(Dir(), "one_key.Mp4", c, 2);
+  c.codec = common::VideoCodec::kH265;
+  const auto h265 = media_test::MakeRecording(Dir(), "one_key_265.Mp4", c, 2);
+
+  const auto variant = [](const std::filesystem::path& from, const std::string& name, uint8_t codec,
+                          size_t cutFrom) {
+    auto bytes = ReadFile(from);
+    bytes[8] = codec;
+    if (cutFrom != 0) bytes.erase(bytes.begin() + 1024, bytes.begin() + static_cast<long>(cutFrom));
+    const auto path = Dir() / name;
+    media_test::WriteFile(path, bytes.data(), bytes.size());
+    return path;
+  };
+  // Where the second picture begins: everything before it is the only key frame.
+  const auto probe = tkl::ProbeRecording(h264);
+  ASSERT_TRUE(probe);
+  ASSERT_GE(probe->units.size(), 2u);
+  const size_t secondPicture = probe->units[1].pos;
+
+  const struct {
+    const char* name;
+    std::filesystem::path path;
+    bool opens;
+  } cases[] = {
+      {"H.264 as it is", h264, true},
+      {"H.265 as it is", h265, true},
+      {"H.265 body under an H.264 header", variant(h265, "265_as_264.Mp4", 1, 0), false},
+      {"H.264 body under an H.265 header", variant(h264, "264_as_265.Mp4", 2, 0), false},
+      {"no key frame: the stream begins after it", variant(h264, "no_key.Mp4", 1, secondPicture),
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(tkl::ProbeRecording(c.path).has_value(), c.opens);
+    platform::HeadlessWindow w(88, 72);
+    tkl::VideoOutput video;
+    tkl::AudioOutput audio("null");
+    EXPECT_EQ(tkl::FileSession::Open(c.path, 1, video, audio) != nullptr, c.opens);
+  }
+}
+
+TEST(FileModeOpen, TheFirstPictureComesBeforeTheIndexIsComplete) {
+  const media_test::ProbedVideo probe = media_test::Probe(Media().video);
+  ASSERT_EQ(probe.keyPositions.size(), 4u);
+  tkl::FileSession::Options options;
+  options.probe.headBytes = 16 * 1024;  // the opening scan stops early
+  options.holdIndexer = true;           // and the background scan waits
+  Session s(Media().video, options);
+  ASSERT_TRUE(s);
+  s.Shown([&] { s->Play(); });
+  EXPECT_FALSE(s->Index().Complete()) << "a picture is shown while the index is incomplete";
+  s->Pause();
+  // Until the index is complete: the length from the file's end, the frame count from the
+  // frame rate, key frames found in the file itself.
+  EXPECT_EQ(s->TotalMs(), 4000u);
+  EXPECT_EQ(s->TotalFrames(), 100u);
+  s.Shown([&] { s->Seek(3000); });
+  EXPECT_EQ(s->PlayedFrame(), 76u);
+  EXPECT_EQ(s->KeyFramePos(), probe.keyPositions[3] + 1024);
+  EXPECT_EQ(s->NextKeyFramePos(), std::filesystem::file_size(Media().video));
+  s.Shown([&] { s->Seek(1500); });
+  EXPECT_EQ(s->KeyFramePos(), probe.keyPositions[1] + 1024);
+  EXPECT_EQ(s->NextKeyFramePos(), probe.keyPositions[2] + 1024);
+  EXPECT_FALSE(s->Index().Complete());
+
+  s->ReleaseIndexer();
+  for (int i = 0; i < 2000 && !s->Index().Complete(); ++i) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(s->Index().Complete());
+  EXPECT_EQ(s->TotalFrames(), 100u);
+  EXPECT_EQ(s->TotalMs(), 4000u);
+  EXPECT_EQ(s->PlayedFrame(), 38u);
+}
+
+TEST(KeyLocator, FindsTheKeyFramesOfAPartNotIndexedByLookingIntoTheFile) {
+  const media_test::ProbedVideo probe = media_test::Probe(Media().video);
+  ASSERT_EQ(probe.keyPositions.size(), 4u);
+  tkl::ProbeLimits limits;
+  limits.headBytes = 16 * 1024;
+  auto opened = tkl::ProbeRecording(Media().video, limits);
+  ASSERT_TRUE(opened);
+  ASSERT_FALSE(opened->scannedAll);
+  tkl::FileIndex index(opened->origin);
+  index.Add(opened->units);
+  // Looks of 4 KiB and a whole scan only below 12 KiB: the interpolation does the work.
+  const tkl::KeyLocator locator(*opened->file, index, opened->videoPid, 4096, 12288);
+  const uint64_t size = std::filesystem::file_size(Media().video);
+  for (int frame : {0, 24, 25, 49, 50, 60, 74, 75, 99}) {
+    SCOPED_TRACE(frame);
+    const int64_t pts = int64_t{frame} * 3600;
+    const size_t group = static_cast<size_t>(frame / 25);
+    EXPECT_EQ(locator.AtOrBefore(pts).pos, probe.keyPositions[group] + 1024);
+    EXPECT_EQ(locator.AtOrBefore(pts).pts, int64_t(group) * 90000);
+    EXPECT_EQ(locator.After(pts, probe.keyPositions[group] + 1024).pos,
+              group + 1 < 4 ? probe.keyPositions[group + 1] + 1024 : size);
+  }
+}
+
+class SteppingBack : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(SteppingBack, ThroughTwoGroupsShowsFfmpegsPicturesAndDecodesEachOnce) {
+  const auto file = CameraLike(GetParam(), 3);
+  const std::vector<uint64_t> reference = FfmpegPictures(file, 352, 288);
+  ASSERT_EQ(reference.size(), 75u);
+  Session s(file);
+  ASSERT_TRUE(s);
+  ASSERT_EQ(s->TotalFrames(), 75u);
+  // The last picture of the second group, then back to the first picture of the file.
+  EXPECT_EQ(s.Shown([&] { s->Seek(49 * 40); }), reference[49]);
+  const uint64_t before = s->GetStats().framesDecoded;
+  for (int i = 48; i >= 0; --i) {
+    ASSERT_EQ(s.Shown([&] { s->Step(false); }), reference[static_cast<size_t>(i)]) << i;
+    ASSERT_EQ(s->PlayedFrame(), static_cast<uint32_t>(i + 1));
+  }
+  const uint64_t decoded = s->GetStats().framesDecoded - before;
+  // Each group once (and the few pictures that end a run); decoding the group again for
+  // every step would be about 600.
+  EXPECT_LE(decoded, 2u * 25u + 8u);
+  EXPECT_GE(decoded, 49u);
+  // Forwards again over the key frame, from the pictures kept.
+  for (size_t i = 1; i <= 30; ++i) ASSERT_EQ(s.Shown([&] { s->Step(true); }), reference[i]) << i;
+  EXPECT_LE(s->GetStats().framesDecoded - before, decoded + 8u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, SteppingBack, ::testing::Values("h264", "h265"));
+
+}  // namespace
