@@ -27,7 +27,7 @@
 #include "platform/qt/video_widget.h"
 #include "tests/camera/camera_sim_process.h"
 #include "tests/support/temp_prefix.h"
-#include "tkl_player/TKL_Player.h"
+#include "tkl_player/TKL_PlayerExt.h"
 #include "tools/telvista_host/host_window.h"
 #include "tools/tour/operator_actions.h"
 
@@ -191,6 +191,7 @@ TEST_P(CameraRoad, ConnectRecordSurviveARestartPlayBackAndClip) {
     const uint32_t frames = RODIVODOD_FileGetTotalFrame(p.h);
     EXPECT_GE(frames, 25u);
     RODIVODOD_SetPlaySpeed(p.h, 9.0f);
+    TKL_FileSetEveryFrame(p.h, 1);  // every picture, not only as many as 9x allows
     ASSERT_EQ(RODIVODOD_Play(p.h), 1);
     const auto ended = window.WaitForMessage(seconds(30));
     ASSERT_TRUE(ended.has_value());
