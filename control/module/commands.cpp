@@ -97,6 +97,7 @@ void CTelvistaCtrl::RunSettingsCommand() {
   SaveExSettings(Settings_, ExSettings_);
   // Saved with the next confirmed dialog or the control's destruction.
   EnsureRecordingDriveEnabled(Settings_);
+  ApplyStoragePlan();
 }
 
 void CTelvistaCtrl::AboutBox() {
