@@ -176,7 +176,9 @@ void PlaybackDialog::InitRecordingList() {
   list_->setColumnCount(4);
   for (int i = 0; i < 4; ++i) {
     auto* header = new QTableWidgetItem(Text(columns[i].title));
-    header->setTextAlignment(columns[i].align);
+    // An int, not a QVariant of Qt::Alignment: this module is unloaded after each call, and
+    // the toolkit's type registry would keep pointing into it.
+    header->setData(Qt::TextAlignmentRole, static_cast<int>(columns[i].align));
     list_->setHorizontalHeaderItem(i, header);
     list_->setColumnWidth(i, columns[i].width);
   }
