@@ -122,15 +122,18 @@ void ClockFollower::Present(int64_t pts) {
   nextPts_.store(next ? *next : INT64_MIN);
 }
 
+bool ClockFollower::KeyFrameAhead(int64_t target) const {
+  // The index answers at no cost; where it has not been yet, the file is read only for a
+  // jump of more than a few seconds (a short stretch is decoded instead).
+  if (const std::optional<KeyFrame> key = index_.KeyAtOrBefore(target))
+    return key->pts > run_.Hi();
+  return target - run_.Hi() > kFarJump90k && locator_.AtOrBefore(target).pts > run_.Hi();
+}
+
 void ClockFollower::ShowAt(int64_t target) {
   // A jump back before the run, or forward past a key frame the run has not reached, starts
   // again at the key frame of the target: the pictures between are not decoded.
-  if (run_.Empty() || target < run_.Lo()) {
-    Restart(target);
-  } else if (run_.Hi() < target) {
-    const KeyFrame key = locator_.AtOrBefore(target);
-    if (key.pts > run_.Hi()) Restart(target);
-  }
+  if (run_.Empty() || target < run_.Lo() || KeyFrameAhead(target)) Restart(target);
   while (!DueInRun(target)) {
     if (!DecodeOne()) break;
     if (Interrupted()) return;  // the clock changed: choose again
@@ -141,8 +144,7 @@ void ClockFollower::ShowAt(int64_t target) {
       const int64_t now = FileTime(ClockMsNow(s));
       if (now > target) {
         target = now;
-        const KeyFrame key = locator_.AtOrBefore(target);
-        if (key.pts > run_.Hi()) {
+        if (KeyFrameAhead(target)) {
           dropped_.fetch_add(1);
           Restart(target);
         }

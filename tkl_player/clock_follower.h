@@ -68,6 +68,9 @@ class ClockFollower : public ClockListener {
   // One more picture from the source into the run; false at the end of the file.
   bool DecodeOne();
   void Restart(int64_t target);
+  // True when a key frame lies between the run's last picture and `target`.
+  bool KeyFrameAhead(int64_t target) const;
+  static constexpr int64_t kFarJump90k = 5 * 90000;
   void Present(int64_t pts);
   // The picture to show at `target` from the run, when the run tells it.
   std::optional<int64_t> DueInRun(int64_t target) const;
