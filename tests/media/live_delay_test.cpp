@@ -166,6 +166,32 @@ TEST(LiveDelay, ADecoderThatKeepsUpShowsEveryPicture) {
   for (const auto& p : shown) EXPECT_LE(p.delay, 10ms + 5 * 40ms);
 }
 
+// A key frame may take a third of a second to arrive. The pictures the decoder holds back for
+// reordering (a reference frame is shown after the B-frames sent behind it) come out as soon
+// as the key frame's first packets show it is an IDR picture, not when all of it has come.
+TEST(LiveDelay, PicturesHeldForReorderingComeOutWhenAKeyFrameBeginsToArrive) {
+  for (const auto codec : {common::VideoCodec::kH264, common::VideoCodec::kH265}) {
+    const Clip& clip = NoisyClip(codec);
+    tkl::AudioOutput audio("null");
+    size_t shown = 0;
+    tkl::StreamDecoder d(codec, audio, [&](AVFrame*, int64_t, LiveTime) { ++shown; });
+    const LiveTime now{};
+    // The first group of pictures, then the first 20 packets of the next key frame (x265 puts
+    // 2.3 kB of its settings before each key frame's first slice).
+    const size_t part = clip.unitStarts[25] + 20 * 188;
+    d.Feed(clip.ts.data(), part, false, false, now);
+    while (d.DecodeNext(now, std::chrono::hours(1), DecodeStep::kFull, false)) {
+    }
+    EXPECT_EQ(shown, 25u) << "the whole first group, codec " << static_cast<int>(codec);
+    // The rest decodes as before.
+    d.Feed(clip.ts.data() + part, clip.ts.size() - part, false, false, now);
+    while (d.DecodeNext(now, std::chrono::hours(1), DecodeStep::kFull, false)) {
+    }
+    EXPECT_EQ(d.Counts().decoderDropped + d.Counts().skippedAfterLoss, 0u);
+    EXPECT_GE(shown + 3, clip.Units() - 1);
+  }
+}
+
 // The clip decoded at one step, as fast as possible, into pictures: their count and
 // checksums of the luma planes.
 struct StepRun {
