@@ -74,6 +74,7 @@ int CTelvistaCtrl::Create(QWidget* parent, int cx, int cy) {
 void CTelvistaCtrl::Destroy() {
   if (!created_ || destroyed_) return;
   destroyed_ = true;
+  UpdateViewRoles();  // all back to ordinary panes: the windows are going
   if (timerId_ != 0) killTimer(timerId_);
   timerId_ = 0;
   // Running first, so that no worker starts anything new while the settings are saved.

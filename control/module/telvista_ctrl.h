@@ -92,6 +92,9 @@ class CTelvistaCtrl : public QWidget {
   // The draw routine over the whole client area (wall_painting.cpp).
   void OnDraw();
   void FillPaneArea();
+  // Tells the media library which pane is selected or fills the pane area
+  // (wall_view_roles.cpp); after every change of selection, zoom or layout.
+  void UpdateViewRoles();
   // Selection and zoom (wall_mouse.cpp).
   void SelectPaneAt(int x, int y);
   void ToggleZoomAt(int x, int y);

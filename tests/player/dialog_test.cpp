@@ -43,8 +43,8 @@ TEST_F(PlaybackDialogTest, InitialisationPlacesControlsAndVideoWindows) {
     EXPECT_EQ(b->text(), QString::fromUtf16(c.text)) << c.id;
     EXPECT_EQ(b->geometry(), platform::DuRect(c.x, c.y, c.w, c.h)) << c.id;
   }
-  // The template's twenty, and 导出MP4 (5030) added beside them.
-  EXPECT_EQ(dialog_->findChildren<QPushButton*>().size(), 21);
+  // The template's twenty, and 导出MP4 (5030) and 时间轴回放 (5040) added beside them.
+  EXPECT_EQ(dialog_->findChildren<QPushButton*>().size(), 22);
   EXPECT_TRUE(Button(1)->isDefault());
   EXPECT_EQ(dialog_->size(), QSize(1026, 768));
 
