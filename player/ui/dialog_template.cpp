@@ -44,6 +44,9 @@ constexpr ControlSpec kButtons[] = {
     {4005, u"全选", 538, 219, 39, 14},
     {4004, u"删除", 581, 219, 39, 14},
     {5006, u"最新", 624, 219, 39, 14},
+    // Added beside the template's buttons, where it moves none of them: under 停止, left of
+    // the check boxes, leaving the row's free places after the clip buttons to others.
+    {kPlayBackwardId, u"倒放", 228, 485, 40, 14},
 };
 
 constexpr ControlSpec kCheckBoxes[] = {
