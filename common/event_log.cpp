@@ -32,7 +32,12 @@ std::string FormatLogLine(int hour, int minute, int second, std::string_view mes
   char stamp[16];
   std::snprintf(stamp, sizeof stamp, "%.2d:%.2d:%.2d ", hour, minute, second);
   std::string line = stamp;
-  line.append(message);
+  // Control characters (a CR or LF in a server's text would forge a line of its own) become
+  // '?', so every event stays on its one line. GBK trail bytes are never below 0x40.
+  for (char c : message) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    line.push_back(b < 0x20 || b == 0x7F ? '?' : c);
+  }
   line.append("\r\n");
   return line;
 }

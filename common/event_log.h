@@ -1,5 +1,6 @@
 // The event log writer that both modules carry: one file per day, YYYYMMDD.log in a log
-// folder, one line "HH:MM:SS message\r\n" per event, bytes as formatted (GBK). Each module
+// folder, one line "HH:MM:SS message\r\n" per event, bytes as formatted (GBK) except that
+// control characters become '?'. Each module
 // wraps it with its own folder (Telvista: DataFolder\SysLogs; Pelvora: SysLogs relative to
 // the current directory).
 #pragma once
@@ -23,7 +24,8 @@ void WriteEventV(std::string_view folder, const char* format, va_list args);
 void WriteEvent(std::string_view folder, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
-// Formats the line for a time and message, cut as described above (exposed for tests).
+// Formats the line for a time and message, cut as described above, control characters of the
+// message replaced by '?' (exposed for tests).
 std::string FormatLogLine(int hour, int minute, int second, std::string_view message);
 
 }  // namespace common

@@ -20,6 +20,13 @@ std::string RecordingFile(std::string_view dateFolder, int window, const win::SY
 // "%c:\NexrecFile\CapFile\": snapshots of playback, not recordings.
 std::string SnapshotFolder(char drive);
 
+// Names exactly as the writer makes them, for code that must touch nothing else (loop
+// recording deletes by these): a date folder is eight digits YYYYMMDD with month 01..12 and
+// day 01..31; a recording is WWHHMMSS.Mp4 with window 01..16, hour 00..23, minute and second
+// 00..59, the extension in any letter case (names match without regard to case).
+bool IsDateFolderName(std::string_view name);
+bool IsRecordingFileName(std::string_view name);
+
 // Readers' patterns.
 inline constexpr const char* kDateFolderPattern = "2???????";
 inline constexpr const char* kAllRecordingsPattern = "*.mp4";

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/file_in_use.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
 #include "platform/prefix.h"
@@ -288,6 +289,7 @@ CopyResult CopyFileExA(std::string_view source, std::string_view target, bool fa
   if (dst.empty()) return CopyResult::Failed;
   int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return CopyResult::SourceMissing;
+  platform::MarkInUse(in);  // loop recording leaves a file being copied alone
   struct stat st {};
   if (fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(in);

@@ -12,7 +12,10 @@ for t in $targets; do
   exe=$(find build-fuzz -name "$t" -type f -perm -u+x | head -n1)
   corpus=build-fuzz/corpus/$t
   mkdir -p "$corpus"
+  # Checked-in seeds (tests/fuzz/seeds/<target>/) are read as well; new inputs go to $corpus.
+  seeds=()
+  [ -d "tests/fuzz/seeds/$t" ] && seeds=("tests/fuzz/seeds/$t")
   echo "fuzzing $t for ${seconds}s"
   ASAN_OPTIONS=detect_leaks=1 "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
+    -print_final_stats=1 "$corpus" "${seeds[@]}" 2>&1 | tail -n 12
 done

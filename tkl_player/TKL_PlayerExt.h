@@ -84,6 +84,51 @@ typedef struct TKL_FileStats {
 /* Fills `stats` (its `size` first) for the open file; 0 without one. */
 TKL_API int32_t TKL_FileGetStats(int32_t h, TKL_FileStats* stats);
 
+/* ---- live view: the pane's role on the wall, and what a live pane shows
+ *
+ * In data-driven stream mode the time from the arrival of stream data to its picture on the
+ * window is bounded: a decoder that falls behind drops its backlog for the next key frame.
+ * Under load, all live panes of the process decode more cheaply in steps (0 full; 1 without
+ * the loop filter, for panes at most half the picture's width and height; 2 reference frames
+ * only; 3 key frames only), stepping back one step at a time when the load falls. A pane that
+ * is not shown (0 x 0) decodes key frames only. */
+
+#define TKL_VIEW_NORMAL 0      /* an ordinary pane of the wall */
+#define TKL_VIEW_SELECTED 1    /* the selected pane */
+#define TKL_VIEW_FULL_SCREEN 2 /* the pane zoomed over the wall, or the full-screen view */
+/* What a video window is on the wall. The selected and full-screen panes keep full quality
+ * as long as any pane does. The role belongs to the window, so a pane keeps it across
+ * connections; set a window back to TKL_VIEW_NORMAL before destroying it. Returns 0 for a
+ * null window or an unknown role. */
+TKL_API int32_t TKL_SetWindowViewRole(void* window, int32_t role);
+/* The role last set for a window (TKL_VIEW_NORMAL for any other). */
+TKL_API int32_t TKL_GetWindowViewRole(void* window);
+
+typedef struct TKL_LiveStats {
+  uint32_t size; /* set by the caller to sizeof(TKL_LiveStats) */
+  int32_t step;  /* the decoding step now, 0 .. 3 */
+  uint64_t picturesArrived; /* video pictures received */
+  uint64_t picturesShown;
+  /* Arrived and not shown: the sum of the four below. Pictures before the stream's first key
+   * frame (a stream joined in the middle of a group) are in none of them. */
+  uint64_t picturesDropped;
+  uint64_t droppedForDelay;   /* with a backlog, for the delay bound */
+  uint64_t droppedByStep;     /* left out by the decoding step (and the few the decoder
+                                 refused as damaged) */
+  uint64_t droppedAfterLoss;  /* waiting for a key frame after lost or damaged data */
+  uint64_t droppedNotShown;   /* decoded while catching up and replaced at once */
+  uint64_t backlogSkips;      /* times a backlog was dropped */
+  uint64_t bytesLost;         /* refused because the stream's queue was full */
+  double picturesPerSecond;   /* shown, over the last two seconds */
+  int32_t delayMs;     /* arrival of the last picture shown to its hand-over; -1 none yet */
+  int32_t maxDelayMs;  /* the largest of the last 30 seconds; -1 none */
+  int32_t pressure;    /* the process's load, 0 .. 6 (4 .. 6 reach the selected pane) */
+  int32_t reserved;
+} TKL_LiveStats;
+/* The open live stream's figures into *stats (stats->size bytes of it at most). Returns 0
+ * when h has no stream open or stats is null or too small for the first two fields. */
+TKL_API int32_t TKL_GetLiveStats(int32_t h, TKL_LiveStats* stats);
+
 #ifdef __cplusplus
 }
 #endif

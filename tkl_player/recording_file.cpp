@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/file_in_use.h"
+
 namespace tkl {
 
 std::shared_ptr<RecordingFile> RecordingFile::Open(const std::filesystem::path& path) {
@@ -16,6 +18,7 @@ std::shared_ptr<RecordingFile> RecordingFile::Open(const std::filesystem::path& 
     ::close(fd);
     return nullptr;
   }
+  platform::MarkInUse(fd);  // loop recording leaves a file being played alone
   return std::shared_ptr<RecordingFile>(new RecordingFile(fd, static_cast<uint64_t>(st.st_size)));
 }
 

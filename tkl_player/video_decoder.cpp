@@ -54,6 +54,12 @@ void VideoDecoder::SetSkipNonReference(bool on) {
   if (ctx_) ctx_->skip_frame = on ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
 }
 
+void VideoDecoder::SetSkipping(bool skipLoopFilter, bool referenceOnly) {
+  if (!ctx_) return;
+  ctx_->skip_loop_filter = skipLoopFilter ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
+  ctx_->skip_frame = referenceOnly ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+}
+
 void VideoDecoder::Receive(const FrameFn& out) {
   while (avcodec_receive_frame(ctx_.get(), frame_.get()) == 0) {
     out(frame_.get());

@@ -28,6 +28,10 @@ class VideoDecoder {
   void Reset();
   // Pictures that no other refers to are not decoded while on (fast playing).
   void SetSkipNonReference(bool on);
+  // Cheaper decoding for live panes: `skipLoopFilter` leaves out the in-loop deblocking
+  // filter, `referenceOnly` skips the frames no other frame refers to (FFmpeg's
+  // skip_loop_filter and skip_frame). Both off after Open; may change between units.
+  void SetSkipping(bool skipLoopFilter, bool referenceOnly);
 
  private:
   void Receive(const FrameFn& out);

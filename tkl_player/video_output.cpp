@@ -50,6 +50,24 @@ void VideoOutput::Clear() {
   if (window_ != nullptr && window_->Surface() != nullptr) window_->Surface()->ClearFrame();
 }
 
+VideoOutput::Placement VideoOutput::Where() const {
+  std::lock_guard lock(mu_);
+  Placement p;
+  if (window_ != nullptr) {
+    if (const platform::VideoSurface* surface = window_->Surface()) {
+      surface->TargetSize(&p.width, &p.height);
+      p.width = std::max(p.width, 0);
+      p.height = std::max(p.height, 0);
+    }
+    p.role = GetViewRole(window_);
+  }
+  if (last_->buf[0] != nullptr) {
+    p.pictureWidth = last_->width;
+    p.pictureHeight = last_->height;
+  }
+  return p;
+}
+
 void VideoOutput::PresentLocked() {
   if (window_ == nullptr) return;
   platform::VideoSurface* surface = window_->Surface();

@@ -11,6 +11,7 @@
 
 #include "platform/window.h"
 #include "tkl_player/av_ptr.h"
+#include "tkl_player/view_roles.h"
 
 namespace tkl {
 
@@ -34,6 +35,15 @@ class VideoOutput {
   void Clear();
 
   uint64_t FramesShown() const { return shown_.load(); }
+
+  // Where pictures go now: the window's size (0 x 0 for none or a hidden one), its role on
+  // the wall, and the size of the last picture shown (0 x 0 before the first).
+  struct Placement {
+    int width = 0, height = 0;
+    ViewRole role = ViewRole::kNormal;
+    int pictureWidth = 0, pictureHeight = 0;
+  };
+  Placement Where() const;
 
  private:
   void PresentLocked();

@@ -3,8 +3,14 @@
 // side per link and the heap allocations per datagram; then, as the reference in the same
 // run, the same streams taken by bare receivers (poll, recvfrom, write the payload).
 //
+// With --under-load the same links run three times with busy processes loading every core
+// (one per core, a plain busy loop): with the receive buffer the links ask for now (at least
+// 1 MiB), with the settings' own 32 KB as links asked for before, and with the new buffer
+// and a recording writer that stalls 2 s every 10 s. Reported: datagrams lost at the socket
+// and datagrams the recorder's queue refused.
+//
 //   link-bench --dvr-sim PATH [--links 16] [--seconds 60] [--bitrate 4000000]
-//              [--base-port 29100] [--buffsize-kb 32]
+//              [--base-port 29100] [--buffsize-kb 32] [--under-load 1]
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -31,6 +37,7 @@
 #include "control/link/link_datagram.h"
 #include "control/link/udp_socket.h"
 #include "control/settings/settings_store.h"
+#include "control/storage/recording_writer.h"
 #include "platform/paths.h"
 #include "platform/prefix.h"
 
@@ -47,7 +54,40 @@ struct Options {
   long long bitrate = 4000000;
   int basePort = 29100;
   int buffSizeKb = 32;
+  bool underLoad = false;
 };
+
+// One busy process per core for as long as it lives: a plain loop, as a loaded machine.
+class BusyLoad {
+ public:
+  explicit BusyLoad(int processes) {
+    for (int i = 0; i < processes; ++i) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        volatile uint64_t spin = 0;
+        for (;;) spin = spin + 1;
+      }
+      if (pid > 0) pids_.push_back(pid);
+    }
+  }
+  ~BusyLoad() {
+    for (pid_t pid : pids_) kill(pid, SIGKILL);
+    for (pid_t pid : pids_) waitpid(pid, nullptr, 0);
+  }
+
+ private:
+  std::vector<pid_t> pids_;
+};
+
+// A recording writer that stalls for 2 s every 10 s (each writer thread on its own).
+void StallWritersEveryTenSeconds() {
+  telvista::RecordingWriter::SetBeforeWriteHook([] {
+    thread_local Clock::time_point last = Clock::now();
+    if (Clock::now() - last < 10s) return;
+    std::this_thread::sleep_for(2s);
+    last = Clock::now();
+  });
+}
 
 class NullWindow : public platform::Window {
  public:
@@ -121,6 +161,7 @@ class SimProcess {
 
 struct Figures {
   unsigned long long sent = 0, received = 0;
+  unsigned long long refusedByRecorder = 0;
   double cpuPerLink = 0;  // percent of one core
   double allocationsPerDatagram = -1;
   unsigned long long recordedBytes = 0;
@@ -195,7 +236,9 @@ Figures RunLinks(const Options& o, const fs::path& work) {
   for (int k = 0; k < o.links; ++k) {
     f.sent += SimProcess::Sent(summary, k);
     f.received += null_player::Writes(players[k]);
+    f.refusedByRecorder += links[k]->Recorder().DroppedDatagrams();
   }
+  for (auto& l : links) l->WaitRecordingWritten(60s);
   for (auto& entry : fs::recursive_directory_iterator(work / "prefix"))
     if (entry.is_regular_file() && entry.path().extension() == ".Mp4")
       f.recordedBytes += entry.file_size();
@@ -274,6 +317,8 @@ int main(int argc, char** argv) {
       o.basePort = std::atoi(v.c_str());
     else if (a == "--buffsize-kb")
       o.buffSizeKb = std::atoi(v.c_str());
+    else if (a == "--under-load")
+      o.underLoad = std::atoi(v.c_str()) != 0;
   }
   if (o.dvrSim.empty() || o.links < 1 || o.links > telvista::kWindowCount || o.seconds < 8 ||
       o.seconds > 600) {
@@ -286,15 +331,49 @@ int main(int argc, char** argv) {
   if (mkdtemp(tmpl) == nullptr) return 1;
   const fs::path work = tmpl;
 
+  auto lost = [](const Figures& f) {
+    return f.sent >= f.received ? static_cast<long long>(f.sent - f.received)
+                                : -static_cast<long long>(f.received - f.sent);
+  };
+  if (o.underLoad) {
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    std::printf(
+        "%d links x %.1f Mbit/s from dvr-sim on loopback, %.0f s each run, BuffSize %d KB, %ld "
+        "busy processes\n",
+        o.links, o.bitrate / 1e6, o.seconds, o.buffSizeKb, cores);
+    struct Run {
+      const char* name;
+      int64_t minimumBuffer;
+      bool stall;
+      Figures f;
+    } runs[] = {{"buffer >= 1 MiB", 1 << 20, false, {}},
+                {"buffer BuffSize only (32 KB)", 0, false, {}},
+                {"buffer >= 1 MiB, writer stalls", 1 << 20, true, {}}};
+    bool ok = true;
+    int n = 0;
+    for (Run& r : runs) {
+      telvista::ChannelLink::SetMinimumReceiveBuffer(r.minimumBuffer);
+      if (r.stall) StallWritersEveryTenSeconds();
+      BusyLoad load(static_cast<int>(cores));
+      r.f = RunLinks(o, work / ("run" + std::to_string(n++)));
+      telvista::RecordingWriter::SetBeforeWriteHook(nullptr);
+      ok = ok && r.f.ok;
+    }
+    std::printf("%-32s %14s %14s %14s %12s\n", "", "sent", "received", "lost at socket",
+                "refused by recorder");
+    for (const Run& r : runs)
+      std::printf("%-32s %14llu %14llu %14lld %12llu\n", r.name, r.f.sent, r.f.received, lost(r.f),
+                  r.f.refusedByRecorder);
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    return ok ? 0 : 1;
+  }
+
   std::printf(
       "%d links x %.1f Mbit/s from dvr-sim on loopback, %.0f s each run, receive buffer %d KB\n",
       o.links, o.bitrate / 1e6, o.seconds, o.buffSizeKb);
   Figures link = RunLinks(o, work);
   Figures bare = RunBareReceivers(o, work);
-  auto lost = [](const Figures& f) {
-    return f.sent >= f.received ? static_cast<long long>(f.sent - f.received)
-                                : -static_cast<long long>(f.received - f.sent);
-  };
   std::printf("%-34s %14s %14s\n", "", "ChannelLink", "bare receiver");
   std::printf("%-34s %14llu %14llu\n", "stream datagrams sent", link.sent, bare.sent);
   std::printf("%-34s %14llu %14llu\n", "stream datagrams received", link.received, bare.received);

@@ -11,7 +11,7 @@ namespace telvista {
 
 using namespace std::chrono_literals;
 
-ChannelLink::ChannelLink() : RecvBuffer(new uint8_t[kReceiveSize]()) {}
+ChannelLink::ChannelLink() : RecvBuffer(new uint8_t[kReceiveBatch * kReceiveSize]()) {}
 
 ChannelLink::~ChannelLink() {
   // A worker still in its start steps sets Running again, so keep clearing it until the

@@ -8,10 +8,11 @@
 // window's connection settings are read live from LiveSettings()->Channels[WindowIndex].
 //
 // Threads: Running, WorkerActive and Streaming are atomics that both threads read. The
-// socket, the player handle and the recording file are guarded by a per-link mutex: the UI
-// thread's sends, SetAudio, BindPlayerWindow and the recording operations check their
-// condition and act under it, and the worker closes the socket, releases the player and
-// writes or closes the recording file under it, so none of them races with the worker.
+// socket and the player handle are guarded by a per-link mutex: the UI thread's sends,
+// SetAudio and BindPlayerWindow check their condition and act under it, and the worker closes
+// the socket and releases the player under it, so none of them races with the worker. The
+// recording has its own lock and a writer thread (control/storage/live_recorder.h): the
+// worker only queues the bytes.
 #pragma once
 
 #include <netinet/in.h>
@@ -28,6 +29,7 @@
 
 #include "control/link/link_datagram.h"
 #include "control/settings/settings_records.h"
+#include "control/storage/live_recorder.h"
 #include "platform/files.h"
 #include "platform/win_types.h"
 #include "platform/window.h"
@@ -66,18 +68,38 @@ class ChannelLink {
   // While Running and not recording: opens X:\NexrecFile\YYYYMMDD\WWHHMMSS.Mp4 on drive
   // 'C' + MemCurrentDisk, asks the server for a fresh header, logs the start.
   void StartRecording();
-  // Closes the recording file (never under a write of the worker) and logs the stop once.
+  // Ends the recording file after its queued bytes and logs the stop once.
   void StopRecording();
   // After 30 or more minutes (counted in whole minutes of the clock) a new file is started.
   void CheckRecordingRollover();
   bool IsRecording() const;
+  // Waits until the recording's queued bytes are in its files (ended files closed).
+  bool WaitRecordingWritten(std::chrono::milliseconds timeout);
+  // The recorder itself (drop counts; see control/storage/live_recorder.h).
+  const LiveRecorder& Recorder() const { return recorder_; }
 
   // --- Worker side ---
 
-  // Acts on one received datagram (the worker calls it for each wake-up; exposed for
-  // fuzzing). Malformed datagrams are discarded: see ParseDatagram, and a header fragment
-  // that would carry the header past 1024 bytes.
-  void HandleDatagram(const uint8_t* bytes, size_t received, const sockaddr_in& sender);
+  // Acts on one received datagram (the worker calls it for every datagram it takes; exposed
+  // for fuzzing). Malformed datagrams are discarded: see ParseDatagram, and a header fragment
+  // that would carry the header past 1024 bytes. Returns false when the datagram was dropped
+  // because of its sender (see the sender rules in link_actions.cpp); such a datagram does
+  // not count as hearing from the server.
+  bool HandleDatagram(const uint8_t* bytes, size_t received, const sockaddr_in& sender);
+  // The state a connection starts with after its first request went to `firstAddress`
+  // (the server, or the locating service when `locating`). The worker's start steps call it;
+  // the fuzz target calls it to set up a link without a socket.
+  void BeginConnectionState(const sockaddr_in& firstAddress, bool locating);
+  // Datagrams dropped because they came from another sender than the server, this connection.
+  uint64_t ForeignDatagrams() const { return foreignDropped_.load(); }
+
+  // The receive buffer asked of the kernel is at least this many bytes (default 1 MiB), or
+  // BuffSize x 1024 when that is larger. Process-wide; the link benchmark sets 0 to measure
+  // the settings' own 32 KB against it.
+  static void SetMinimumReceiveBuffer(int64_t bytes);
+  // What a connection asks for with `buffSizeKb` (computed in 64 bits, within what the
+  // kernel accepts).
+  static int ReceiveBufferRequest(int32_t buffSizeKb);
 
   // The length of one wait of the receive loop (100 ms). Silence is counted in waits, so
   // tests shorten it to run the 3.4 s and 10.1 s rules quickly. Set it while idle.
@@ -114,9 +136,17 @@ class ChannelLink {
   // Datagram actions (link_actions.cpp).
   void OnHeaderFragment(const ReceivedDatagram& d, const sockaddr_in& sender);
   void OnHeaderComplete(const sockaddr_in& sender);
-  void OnLocateAnswer(const ReceivedDatagram& d);
+  void OnLocateAnswer(const ReceivedDatagram& d, const sockaddr_in& sender);
   void OnProbe(const sockaddr_in& sender);
   void LogText(const ReceivedDatagram& d);
+  // The sender rules; false = drop.
+  bool SenderAllowed(const ReceivedDatagram& d, const sockaddr_in& sender);
+  void OnForeignDatagram(const sockaddr_in& sender);
+  // Receive side (link_worker.cpp): sets the socket's receive buffer, takes every queued
+  // datagram of one wake-up; true when one of them was heard from an allowed sender.
+  void SetReceiveBuffer(int fd, int32_t buffSizeKb);
+  bool ReceiveQueued(int fd);
+  void OnHeard();
   // Sends from the worker (which alone opens and closes the socket).
   void WorkerSend(const sockaddr_in& to, const LinkDatagram& datagram);
   // Sends from the UI thread: under the mutex, only while Running and a socket exists.
@@ -124,8 +154,6 @@ class ChannelLink {
   // Recording hooks (live_recorder.cpp), called by the worker.
   void RecordHeader();
   void RecordPayload(const uint8_t* data, size_t size);
-  // Writes under the mutex; the first failure of a file sets failedPath for the log line.
-  void WriteRecordLocked(const uint8_t* data, size_t size, std::string* failedPath);
 
   // A camera window's connection (link_camera.cpp): the camera session in place of the
   // datagram exchange, feeding the same player and recorder.
@@ -135,18 +163,11 @@ class ChannelLink {
   ChannelConfig* Config() const;
   int WindowNumber() const { return WindowIndex + 1; }
 
-  // Guards Socket, Player, ServerAddr (against the UI thread's use) and the recording state.
+  // Guards Socket, Player and ServerAddr against the UI thread's use.
   mutable std::mutex mutex_;
 
-  std::unique_ptr<uint8_t[]> RecvBuffer;  // kReceiveSize bytes, reused for every datagram
-  // The recording file: engaged while recording, also when the file could not be created
-  // (then the File is not open and writes are skipped).
-  std::optional<win::File> RecordFile;
-  std::atomic<int32_t> RecordHeaderWritten{0};
-  win::SYSTEMTIME RecordStart{};
-  std::string recordPath_;
-  bool recordWriteFailed_ = false;  // reported once per file
-
+  // kReceiveBatch buffers of kReceiveSize bytes, reused for every wake-up.
+  std::unique_ptr<uint8_t[]> RecvBuffer;
   uint8_t StreamHeader[kStreamHeaderSize] = {};
   int32_t HeaderFill = 0;
   std::atomic<int> Socket{-1};
@@ -155,6 +176,17 @@ class ChannelLink {
   int32_t LocatePending = 0;
   int32_t IdleWaits = 0;
   int32_t LocateRetries = 0;
+
+  // Sender rules of one connection (worker only). The locating service is the address of the
+  // first request; ServerAddr is fixed once the first header completes.
+  sockaddr_in serviceAddr_{};
+  bool serverFixed_ = false;
+  sockaddr_in headerSender_{};  // sender of the fragments collected in StreamHeader
+  bool locateAccepted_ = false;
+  bool probeTaken_ = false;
+  std::atomic<uint64_t> foreignDropped_{0};
+  // KeepAlive silence: the wait count of the last silence line; 0 = no silence logged.
+  int32_t silenceLoggedAt_ = 0;
 
   // The camera source of the current connection, copied by Connect on the UI thread before
   // the worker starts; empty for a DVR server.
@@ -170,6 +202,10 @@ class ChannelLink {
   std::mutex doneMutex_;
   std::condition_variable doneCv_;
   bool workerDone_ = true;
+
+  // The recorder (its own lock and writer thread). Declared last: it goes first, while the
+  // socket its header requests use still exists.
+  LiveRecorder recorder_{[this] { RequestHeader(); }};
 };
 
 }  // namespace telvista

@@ -38,7 +38,7 @@ class CameraLinkSink : public camera::CameraSink {
       l.Streaming.store(1);
     }
     // A recording that has data goes on in a new file; one still waiting gets this header.
-    if (l.RecordHeaderWritten.load() == 1) {
+    if (l.recorder_.HasHeader()) {
       l.StopRecording();
       l.StartRecording();
     } else if (l.IsRecording()) {

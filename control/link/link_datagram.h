@@ -29,6 +29,7 @@ enum LinkMessageType : int32_t {
 constexpr size_t kDatagramHeadSize = 8;  // Type and Length
 constexpr size_t kRequestSize = 56;
 constexpr size_t kReceiveSize = 1460;
+constexpr size_t kReceiveBatch = 16;  // datagrams the link takes with one receive call
 constexpr size_t kMaxDataLength = kReceiveSize - kDatagramHeadSize;  // 1452
 constexpr size_t kStreamHeaderSize = 1024;
 constexpr size_t kSocketAddressSize = 16;  // IPv4 socket address in a MsgLocate answer

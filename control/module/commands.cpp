@@ -6,6 +6,7 @@
 
 #include "control/camera/camera_url.h"
 #include "control/module/about_dialog.h"
+#include "control/module/channel_info.h"
 #include "control/module/command_ids.h"
 #include "control/module/context_menu.h"
 #include "control/module/playback_launch.h"
@@ -86,8 +87,10 @@ void CTelvistaCtrl::ShowChannelInfo() {
   else
     std::snprintf(text, sizeof text, "当前窗口：%d\n服务器端地址：%s\n服务器端口：%d", s + 1,
                   c.ServerIP, c.ServerPort);
-  // Captioned with the program's name, as a component's own message boxes are by default.
-  win::MessageBoxA(this, text, kAppName, win::MB_OK);
+  // Then what the window's live picture does now. Captioned with the program's name, as a
+  // component's own message boxes are by default.
+  win::MessageBoxA(this, text + LiveFiguresText(LiveFiguresOf(Links_[s].Player)), kAppName,
+                   win::MB_OK);
 }
 
 void CTelvistaCtrl::RunSettingsCommand() {
@@ -97,6 +100,7 @@ void CTelvistaCtrl::RunSettingsCommand() {
   SaveExSettings(Settings_, ExSettings_);
   // Saved with the next confirmed dialog or the control's destruction.
   EnsureRecordingDriveEnabled(Settings_);
+  ApplyStoragePlan();
 }
 
 void CTelvistaCtrl::AboutBox() {

@@ -7,6 +7,7 @@
 
 #include "control/module/pane_window.h"
 #include "control/module/telvista_ctrl.h"
+#include "tkl_player/TKL_PlayerExt.h"
 
 namespace telvista {
 namespace {
@@ -42,6 +43,8 @@ void FullScreenPopup::showEvent(QShowEvent* event) {
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   setGeometry(0, 0, screen.width(), screen.height());
   video_->Widget()->setGeometry(0, 0, screen.width(), screen.height());
+  // The full-screen view keeps full quality under load as long as any pane does.
+  TKL_SetWindowViewRole(video_->Handle(), TKL_VIEW_FULL_SCREEN);
   if (link_.Player != -1) link_.BindPlayerWindow(video_->Handle());
 }
 
@@ -56,6 +59,7 @@ void CTelvistaCtrl::ShowFullScreen() {
   popup.exec();
   // The player the link holds now goes back to its pane, before the popup's window goes.
   if (link.Player != -1) link.BindPlayerWindow(link.VideoWindow);
+  TKL_SetWindowViewRole(popup.VideoWindow(), TKL_VIEW_NORMAL);
 }
 
 }  // namespace telvista

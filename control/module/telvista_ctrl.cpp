@@ -50,9 +50,11 @@ int CTelvistaCtrl::Create(QWidget* parent, int cx, int cy) {
     Links_[i].WindowIndex = i;
     Links_[i].VideoWindow = PaneWindows_[i]->Handle();
   }
-  // 5. Defaults, then the INI file.
+  // 5. Defaults, then the INI file. Storage housekeeping (loop recording, spill-over) from
+  // then on.
   LoadSettings(Settings_);
   LoadExSettings(Settings_, ExSettings_);
+  StartStorage();
   // 6. Side panel, its buttons and the pane area, from the creation size only.
   SidePanel_ = SidePanelRect(cx, cy);
   ComputePanelButtons(SidePanel_, PanelButtons_);
@@ -72,6 +74,7 @@ int CTelvistaCtrl::Create(QWidget* parent, int cx, int cy) {
 void CTelvistaCtrl::Destroy() {
   if (!created_ || destroyed_) return;
   destroyed_ = true;
+  UpdateViewRoles();  // all back to ordinary panes: the windows are going
   if (timerId_ != 0) killTimer(timerId_);
   timerId_ = 0;
   // Running first, so that no worker starts anything new while the settings are saved.
@@ -89,6 +92,7 @@ void CTelvistaCtrl::Destroy() {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     for (auto& link : Links_) link.Running = 0;
   }
+  StopStorage();
 }
 
 void CTelvistaCtrl::HousekeepingTimer() {

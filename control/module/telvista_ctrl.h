@@ -28,6 +28,7 @@
 namespace telvista {
 
 class PaneWindow;
+class StorageHousekeeper;
 
 constexpr int kPaneWindowIdBase = 5101;  // pane window k has the control id 5101 + k
 constexpr int kHousekeepingTimerId = 1;
@@ -91,6 +92,9 @@ class CTelvistaCtrl : public QWidget {
   // The draw routine over the whole client area (wall_painting.cpp).
   void OnDraw();
   void FillPaneArea();
+  // Tells the media library which pane is selected or fills the pane area
+  // (wall_view_roles.cpp); after every change of selection, zoom or layout.
+  void UpdateViewRoles();
   // Selection and zoom (wall_mouse.cpp).
   void SelectPaneAt(int x, int y);
   void ToggleZoomAt(int x, int y);
@@ -104,6 +108,11 @@ class CTelvistaCtrl : public QWidget {
   void DisconnectAll();
   void RecordAll();
   void StopAllRecording();
+  // Storage housekeeping (live_storage.cpp): started with the window, told of every settings
+  // change, stopped after the last worker.
+  void StartStorage();
+  void ApplyStoragePlan();
+  void StopStorage();
   // Commands (commands.cpp).
   ChannelLink& SelectedLink();
   void ShowChannelInfo();
@@ -119,6 +128,7 @@ class CTelvistaCtrl : public QWidget {
   int32_t AutoToggle_ = 0;
   GlobalConfig Settings_;
   ExSettings ExSettings_;  // TelvistaEx.ini, loaded and saved with Settings_
+  std::shared_ptr<StorageHousekeeper> storage_;
   std::array<ChannelLink, kWindowCount> Links_;
   QImage idlePicture_;                                   // shown by every pane window
   std::array<PaneWindow*, kWindowCount> PaneWindows_{};  // children of the control

@@ -9,6 +9,7 @@ void CTelvistaCtrl::ComputePaneRects() {
 }
 
 void CTelvistaCtrl::PlacePaneWindows() {
+  UpdateViewRoles();
   // Moved out of sight first, without repainting.
   for (auto* pane : PaneWindows_) pane->Widget()->setGeometry(0, 0, 0, 0);
   FillPaneArea();

@@ -13,6 +13,7 @@ void CTelvistaCtrl::SelectPaneAt(int x, int y) {
   if (i < 0 || i == Settings_.WindowSelected) return;
   DrawFrames(i, Settings_.WindowSelected);
   Settings_.WindowSelected = i;
+  UpdateViewRoles();
 }
 
 void CTelvistaCtrl::ToggleZoomAt(int x, int y) {

@@ -1,6 +1,7 @@
 #include "control/settings/storage_page.h"
 
 #include <QGroupBox>
+#include <algorithm>
 
 #include "control/settings/dialog_controls.h"
 #include "control/settings/drive_choice.h"
@@ -37,10 +38,22 @@ StoragePage::StoragePage(QWidget* parent) : QWidget(parent) {
 
   folder->setText(platform::QFromGbk(RecordingFolderOf(WorkingSettings.MemCurrentDisk)));
   for (int j = 0; j < kDriveCount; ++j) boxes_[j]->setChecked(WorkingSettings.MemDisk[j] != 0);
+
+  // Below the drives: what happens when the recording drive fills up.
+  loopRecording_ =
+      AddCheckBox(this, kLoopRecordingId, QStringLiteral("循环录像（磁盘满时覆盖最早的录像）"), 10,
+                  142, 284, 12);
+  AddLabel(this, QStringLiteral("磁盘保留空间："), 10, 162, 64, 10);
+  reserve_ = AddEdit(this, kReserveId, 74, 160, 50, 14);
+  AddLabel(this, QStringLiteral("MB（0：自动，2048MB与磁盘容量2%中较大者）"), 128, 162, 180, 10);
+  loopRecording_->setChecked(WorkingExSettings.storage.loopRecording != 0);
+  SetItemInt(reserve_, WorkingExSettings.storage.reserveMB);
 }
 
 void StoragePage::Store() {
   for (int j = 0; j < kDriveCount; ++j) WorkingSettings.MemDisk[j] = CheckState(boxes_[j]);
+  WorkingExSettings.storage.loopRecording = CheckState(loopRecording_);
+  WorkingExSettings.storage.reserveMB = std::max<int32_t>(ItemInt(reserve_), 0);
 }
 
 }  // namespace telvista

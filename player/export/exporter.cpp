@@ -217,7 +217,9 @@ class Exporter {
   bool CreateOutput(const OpenPart& first);
   bool EnsureHeader(int64_t firstVideoPts);
   bool RunPart(size_t index);
-  bool WriteVideo(Held& h);
+  // Writes a picture (its 90 kHz stamps relative to the recording's first frame); the
+  // packet's data goes to the muxer.
+  bool WriteVideo(AVPacket* pkt, int64_t pts, int64_t dts);
   bool QueueAudio(Held h);
   void TrimEarlyAudio(std::optional<int64_t> keyPts);
   bool ReleaseAudio(int64_t upTo, bool inclusive);
@@ -259,6 +261,8 @@ class Exporter {
   int64_t partOrigin_ = 0;
   int64_t partOffset_ = 0;
   int64_t partFirstPts_ = 0;
+  // The MP4's first picture time: above 0 by the reordering delay of B-frames.
+  int64_t firstOutPts_ = 0;
   int64_t partFrameDuration_ = 3600;
   // End of the video written so far (90 kHz, on the MP4's timeline), and the last dts.
   int64_t outVideoEnd_ = 0;
@@ -305,21 +309,24 @@ std::optional<ExportSummary> Exporter::Run() {
     return std::nullopt;
   }
 
-  // The export's own hash, read back from the drive's cache.
-  std::string why;
-  const uint64_t mp4Size = std::filesystem::file_size(mp4Temp_.TempPath());
-  uint64_t hashed = 0;
-  auto digest = HashFile(mp4Temp_.TempPath(), &why, req_.cancel, [&](uint64_t n) {
-    hashed += n;
-    if (mp4Size) Progress(90 + static_cast<int>(hashed * 9 / mp4Size));
-  });
-  if (!digest) {
-    stopHashing.store(true);
-    joinHasher();
-    Fail(Cancelled() ? ExportErrorKind::kCancelled : ExportErrorKind::kWriteFailed, why);
-    return std::nullopt;
+  // The export's own hash, read back from the drive's cache (only for the record: without
+  // one, the MP4 alone is the fastest remux there is).
+  if (req_.writeRecord) {
+    std::string why;
+    const uint64_t mp4Size = std::filesystem::file_size(mp4Temp_.TempPath());
+    uint64_t hashed = 0;
+    auto digest = HashFile(mp4Temp_.TempPath(), &why, req_.cancel, [&](uint64_t n) {
+      hashed += n;
+      if (mp4Size) Progress(90 + static_cast<int>(hashed * 9 / mp4Size));
+    });
+    if (!digest) {
+      stopHashing.store(true);
+      joinHasher();
+      Fail(Cancelled() ? ExportErrorKind::kCancelled : ExportErrorKind::kWriteFailed, why);
+      return std::nullopt;
+    }
+    summary_.mp4Sha256 = ToHex(*digest);
   }
-  summary_.mp4Sha256 = ToHex(*digest);
   joinHasher();
   if (Cancelled()) {
     Fail(ExportErrorKind::kCancelled, "");
@@ -533,32 +540,31 @@ bool Exporter::WriteOut(AVPacket* pkt, int stream) {
   return true;
 }
 
-bool Exporter::WriteVideo(Held& h) {
-  AVPacket* pkt = h.pkt.get();
+bool Exporter::WriteVideo(AVPacket* pkt, int64_t pts, int64_t dts) {
   if (!partMapped_) {
     // The part's first frame: where it lies on the MP4's timeline.
-    partOrigin_ = h.dts;
-    partFirstPts_ = h.pts;
+    partOrigin_ = dts;
+    partFirstPts_ = pts;
     if (!firstFrameWritten_) {
       partOffset_ = 0;
     } else {
       const int64_t wallOffset90k =
-          (infoForPart_->WallMsOf(infoForPart_->firstVideoPts + h.pts) - summary_.wallStartMs) *
-              90 -
-          (h.pts - h.dts);
+          (infoForPart_->WallMsOf(infoForPart_->firstVideoPts + pts) - summary_.wallStartMs) * 90 -
+          (pts - dts);
       partOffset_ = wallOffset90k > outVideoEnd_ + kJoinTolerance ? wallOffset90k : outVideoEnd_;
     }
     partMapped_ = true;
   }
-  if (!EnsureHeader(h.pts)) return false;
+  if (!EnsureHeader(pts)) return false;
+  if (!firstFrameWritten_) firstOutPts_ = pts - partOrigin_ + partOffset_;
   firstFrameWritten_ = true;
-  const int64_t outDts = h.dts - partOrigin_ + partOffset_;
-  const int64_t outPts = h.pts - partOrigin_ + partOffset_;
+  const int64_t outDts = dts - partOrigin_ + partOffset_;
+  const int64_t outPts = pts - partOrigin_ + partOffset_;
   if (outDts <= lastOutVideoDts_) return true;  // a damaged stream going back in time
   lastOutVideoDts_ = outDts;
   const int64_t duration = pkt->duration > 0 ? pkt->duration : partFrameDuration_;
   outVideoEnd_ = std::max(outVideoEnd_, outPts + duration);
-  maxRelPtsWritten_ = std::max(maxRelPtsWritten_, h.pts);
+  maxRelPtsWritten_ = std::max(maxRelPtsWritten_, pts);
   const AVRational tb = out_->streams[outVideo_]->time_base;
   pkt->pts = av_rescale_q(outPts, kVideoBase, tb);
   pkt->dts = av_rescale_q(outDts, kVideoBase, tb);
@@ -693,30 +699,36 @@ bool Exporter::RunPart(size_t index) {
       av_packet_unref(pkt.get());
       continue;
     }
-    Held h;
-    h.video = isVideo;
     const AVRational tb = isVideo ? vin->time_base : ain->time_base;
     const int64_t pts90 = av_rescale_q(pkt->pts, tb, kVideoBase);
     const int64_t dts90 =
         pkt->dts == AV_NOPTS_VALUE ? pts90 : av_rescale_q(pkt->dts, tb, kVideoBase);
-    h.pts = Rel(pts90, info.firstVideoPts);
-    h.dts = h.pts + Rel(dts90, pts90);
+    const int64_t pts = Rel(pts90, info.firstVideoPts);
+    const int64_t dts = pts + Rel(dts90, pts90);
     if (pkt->duration > 0) pkt->duration = av_rescale_q(pkt->duration, tb, kVideoBase);
-    h.pkt.reset(av_packet_clone(pkt.get()));
-    av_packet_unref(pkt.get());
+    const bool key = isVideo && (pkt->flags & AV_PKT_FLAG_KEY);
+    sawKey = sawKey || key;
+    if (isVideo && started && (partMapped_ || key)) {
+      // The common case: straight on to the muxer.
+      if (key && pts >= tEnd) {
+        stopAt = pts;
+        av_packet_unref(pkt.get());
+        break;
+      }
+      const bool ok = WriteVideo(pkt.get(), pts, dts);
+      av_packet_unref(pkt.get());
+      if (!ok) return false;
+      continue;
+    }
+    Held h;
+    h.video = isVideo;
+    h.pts = pts;
+    h.dts = dts;
+    h.pkt.reset(av_packet_alloc());
     if (!h.pkt) return Fail(ExportErrorKind::kInternal, "out of memory");
+    av_packet_move_ref(h.pkt.get(), pkt.get());
 
     if (isVideo) {
-      const bool key = h.pkt->flags & AV_PKT_FLAG_KEY;
-      sawKey = sawKey || key;
-      if (started && (partMapped_ || key)) {
-        if (key && h.pts >= tEnd) {
-          stopAt = h.pts;
-          break;
-        }
-        if (!WriteVideo(h)) return false;
-        continue;
-      }
       if (started) continue;  // frames before the first key frame cannot be shown
       // Before the asked start: hold the group of pictures that may contain it.
       if (key) {
@@ -728,7 +740,7 @@ bool Exporter::RunPart(size_t index) {
         started = true;
         if (gop.front().pts >= tEnd) break;  // start and end in one key frame's span
         for (Held& held : gop)
-          if (!WriteVideo(held)) return false;
+          if (!WriteVideo(held.pkt.get(), held.pts, held.dts)) return false;
         gop.clear();
       }
     } else {
@@ -798,7 +810,7 @@ bool Exporter::Finish() {
         }))
       return *error_ ? false : Fail(ExportErrorKind::kInternal, "AAC encoder");
   }
-  summary_.wallEndMs = summary_.wallStartMs + outVideoEnd_ / 90;
+  summary_.wallEndMs = summary_.wallStartMs + (outVideoEnd_ - firstOutPts_) / 90;
   SetMetadata();
   if (Cancelled()) return Fail(ExportErrorKind::kCancelled, "");
   int r = av_write_trailer(out_.get());

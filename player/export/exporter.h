@@ -71,7 +71,7 @@ struct ExportRequest {
 struct ExportSummary {
   std::filesystem::path mp4;
   std::filesystem::path record;  // empty without a record
-  std::string mp4Sha256;
+  std::string mp4Sha256;  // empty without a record
   int64_t videoFrames = 0;
   int64_t audioPackets = 0;
   bool audioConverted = false;        // MP2 became AAC

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/file_in_use.h"
 #include "platform/files.h"
 
 namespace pelvora {
@@ -48,6 +49,7 @@ void WriteClip(const std::string& source, const std::string& target, uint32_t st
                ProgressSink& progress, const std::atomic<bool>* cancel) {
   win::File in = win::File::Open(source, win::Access::Read, win::Disposition::OpenExisting);
   if (!in.IsOpen()) return;
+  platform::MarkInUse(in.Fd());  // loop recording leaves a file being clipped alone
   win::File out = win::File::Open(target, win::Access::Write, win::Disposition::CreateAlways);
   if (!out.IsOpen()) return;
 

@@ -62,7 +62,7 @@ void SyncPanes::Update(const Transport& transport, const std::array<int, kPanes>
 }
 
 SyncPanes::Slot* SyncPanes::Find(Pane& pane, const Segment& s) {
-  for (auto& slot : pane.slots)
+  for (auto& slot : pane.players)
     if (slot->segment == s) return slot.get();
   return nullptr;
 }
@@ -71,20 +71,20 @@ void SyncPanes::Open(Pane& pane, const Segment& s) {
   auto slot = std::make_unique<Slot>();
   slot->segment = s;
   slot->opening = std::async(std::launch::async, OpenRecording, s.path, pane.window);
-  pane.slots.push_back(std::move(slot));
+  pane.players.push_back(std::move(slot));
 }
 
 void SyncPanes::Release(Pane& pane, Slot* slot, bool clear) {
   if (slot->opening.valid()) slot->player = slot->opening.get();  // only called once ready
   ReleasePlayer(slot->player, clear);
   if (pane.visible == slot) pane.visible = nullptr;
-  std::erase_if(pane.slots, [&](const auto& s) { return s.get() == slot; });
+  std::erase_if(pane.players, [&](const auto& s) { return s.get() == slot; });
 }
 
 void SyncPanes::ReleaseAll(Pane& pane, bool clear) {
   // Opens still running are waited for: this happens when a channel leaves its pane or the
   // view closes, not on every update.
-  while (!pane.slots.empty()) Release(pane, pane.slots.back().get(), clear);
+  while (!pane.players.empty()) Release(pane, pane.players.back().get(), clear);
   pane.visible = nullptr;
   pane.footage = false;
 }
@@ -103,7 +103,7 @@ void SyncPanes::UpdatePane(Pane& pane, const Transport& transport, int64_t t) {
   if (upcoming != nullptr && Find(pane, *upcoming) == nullptr) Open(pane, *upcoming);
 
   // Opened players start following the clock; from then on they draw by themselves.
-  for (auto& slot : pane.slots) {
+  for (auto& slot : pane.players) {
     if (!slot->opening.valid() || !Ready(slot->opening)) continue;
     slot->player = slot->opening.get();
     const Segment& s = slot->segment;
@@ -126,7 +126,7 @@ void SyncPanes::UpdatePane(Pane& pane, const Transport& transport, int64_t t) {
 
   // Players nobody wants any more (a seek elsewhere, a file that failed to open).
   std::vector<Slot*> done;
-  for (auto& slot : pane.slots) {
+  for (auto& slot : pane.players) {
     Slot* s = slot.get();
     const bool wanted = (current != nullptr && s->segment == *current) ||
                         (upcoming != nullptr && s->segment == *upcoming);
@@ -157,7 +157,7 @@ std::optional<int64_t> SyncPanes::ShownTime(int pane) const {
 const SyncPanes::Slot* SyncPanes::SlotAt(int channel, int64_t t) const {
   for (const Pane& p : panes_) {
     if (p.channel != channel) continue;
-    for (const auto& slot : p.slots)
+    for (const auto& slot : p.players)
       if (slot->following && slot->segment.fromMs <= t && t < slot->segment.toMs) return slot.get();
   }
   return nullptr;

@@ -61,7 +61,7 @@ class SyncPanes : public FrameTimes {
   struct Pane {
     platform::Window* window = nullptr;
     int channel = 0;
-    std::vector<std::unique_ptr<Slot>> slots;
+    std::vector<std::unique_ptr<Slot>> players;
     Slot* visible = nullptr;  // the slot whose picture is on screen
     bool footage = false;
   };

@@ -22,7 +22,7 @@ struct ControlSpec {
   int x, y, w, h;
 };
 
-// The twenty push buttons.
+// The template's twenty push buttons, then those added beside them where they move none.
 constexpr ControlSpec kButtons[] = {
     {1, u"退出录像检索与播放程序", 495, 481, 173, 19},
     {1004, u"打开", 60, 461, 40, 14},
@@ -44,8 +44,9 @@ constexpr ControlSpec kButtons[] = {
     {4005, u"全选", 538, 219, 39, 14},
     {4004, u"删除", 581, 219, 39, 14},
     {5006, u"最新", 624, 219, 39, 14},
-    // Added beside the template's buttons, where it moves none of them: under 停止, left of
-    // the check boxes, leaving the row's free places after the clip buttons to others.
+    {5040, u"时间轴回放", 511, 155, 72, 14},
+    // Under 停止, left of the check boxes: it moves none of the template's controls and leaves
+    // the row's free places after the clip buttons to others.
     {kPlayBackwardId, u"倒放", 228, 485, 40, 14},
 };
 
@@ -178,7 +179,9 @@ void PlaybackDialog::InitRecordingList() {
   list_->setColumnCount(4);
   for (int i = 0; i < 4; ++i) {
     auto* header = new QTableWidgetItem(Text(columns[i].title));
-    header->setTextAlignment(columns[i].align);
+    // An int, not a QVariant of Qt::Alignment: this module is unloaded after each call, and
+    // the toolkit's type registry would keep pointing into it.
+    header->setData(Qt::TextAlignmentRole, static_cast<int>(columns[i].align));
     list_->setHorizontalHeaderItem(i, header);
     list_->setColumnWidth(i, columns[i].width);
   }

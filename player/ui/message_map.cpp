@@ -22,6 +22,7 @@ void PlaybackDialog::ConnectCommands() {
       {4004, &PlaybackDialog::OnDelete},      {4005, &PlaybackDialog::OnSelectAll},
       {5006, &PlaybackDialog::OnNewest},      {5011, &PlaybackDialog::OnSaveAs},
       {5028, &PlaybackDialog::OnClipStart},   {5029, &PlaybackDialog::OnClipEnd},
+      {5040, &PlaybackDialog::OnTimeline},
       {kPlayBackwardId, &PlaybackDialog::OnPlayBackward},
   };
   for (const auto& [id, handler] : buttons)

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -41,6 +42,7 @@ namespace pelvora {
 class ExportPanel;
 class LibraryPanel;
 class SkinButton;
+class TimelineWindow;
 class SkinSlider;
 
 // The 倒放 (play backwards) button, added beside the template's controls.
@@ -108,6 +110,12 @@ class PlaybackDialog : public QDialog {
   void OnSaveAs();
   void OnClipStart();
   void OnClipEnd();
+
+  // --- Timeline view (timeline_launch.cpp) ---
+  // Opens the timeline view of the date in the date control, over the dialog, and returns
+  // when it is closed. `beforeRun` (tests) gets the view before it runs.
+  void OnTimeline();
+  std::function<void(TimelineWindow&)> beforeTimelineRuns;
 
   // --- State ---
   PlayerPane& Pane(int index) { return panes_.at(static_cast<size_t>(index)); }

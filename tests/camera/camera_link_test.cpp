@@ -146,6 +146,12 @@ TEST_F(CameraLinkTest, PadSaysOnceThatItDoesNothingAndDisconnectEndsAnyWait) {
   EXPECT_EQ(CountLines("窗口1 是网络摄像机，不支持云台和镜头控制"), 1u);
   link_->SetAudio(0);
   link_->SetAudio(1);
+  // Full screen draws the camera's player into its own window and back.
+  platform::HeadlessWindow fullScreen(352, 288);
+  EXPECT_EQ(link_->BindPlayerWindow(&fullScreen), 1);
+  EXPECT_TRUE(fullScreen.WaitForFrames(5, 10s));
+  EXPECT_EQ(link_->BindPlayerWindow(&pane_), 1);
+  EXPECT_TRUE(WaitForPictures(5));
   link_->Disconnect();
   WaitIdle();
   EXPECT_EQ(link_->Player.load(), -1);

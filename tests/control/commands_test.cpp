@@ -102,7 +102,10 @@ TEST_F(CommandsTest, MenuItemChosenWithTheMouseRunsItsCommand) {
   // The right click selected window 4 first; the box describes it.
   ASSERT_EQ(prompts.Count(), 1u);
   auto r = prompts.Records()[0];
-  EXPECT_EQ(r.text, "当前窗口：4\n服务器端地址：192.168.1.200\n服务器端口：9103");
+  // The live figures follow the original three lines; the window is not connected.
+  EXPECT_EQ(r.text,
+            "当前窗口：4\n服务器端地址：192.168.1.200\n服务器端口：9103\n显示帧率：0.0 帧/秒\n"
+            "丢弃帧数：0\n当前延时：无");
   EXPECT_EQ(r.caption, "Telvista");
   EXPECT_EQ(r.type, win::MB_OK);
 }
@@ -253,9 +256,11 @@ TEST_F(CommandsTest, CameraSettingsThroughTheDialogOkWritesBothFilesCancelNeithe
   c.Settings().WindowSelected = 2;
   c.OnCommand(telvista::ID_CHANNEL_INFO);
   ASSERT_EQ(prompts.Count(), 2u);
+  const std::string idle = "\n显示帧率：0.0 帧/秒\n丢弃帧数：0\n当前延时：无";  // not connected
   EXPECT_EQ(prompts.Records()[0].text,
-            "当前窗口：2\n网络摄像机：rtsp://admin:***@127.0.0.1:8554/h264\n传输方式：TCP");
-  EXPECT_EQ(prompts.Records()[1].text, "当前窗口：3\n网络摄像机：rtsp://127.0.0.1:8554/大门\n传输方式：UDP");
+            "当前窗口：2\n网络摄像机：rtsp://admin:***@127.0.0.1:8554/h264\n传输方式：TCP" + idle);
+  EXPECT_EQ(prompts.Records()[1].text,
+            "当前窗口：3\n网络摄像机：rtsp://127.0.0.1:8554/大门\n传输方式：UDP" + idle);
 }
 
 // --- playback launch

@@ -185,4 +185,41 @@ TEST_F(LiveTest, FullScreenTakesThePictureAndGivesItBack) {
   EXPECT_TRUE(WaitFor([&] { return Shown(pane) > popupFrames; }));
 }
 
+TEST_F(LiveTest, ChannelInformationShowsWhatTheLivePictureDoes) {
+  CTelvistaCtrl& c = Start(1);
+  c.OnCommand(telvista::ID_CONNECT);
+  telvista::PaneWindow* pane = Pane(0);
+  // Three seconds of pictures: the rate is taken over the last two.
+  ASSERT_TRUE(WaitFor([&] { return Shown(pane) > 75; }, 20000));
+  c.OnCommand(telvista::ID_CHANNEL_INFO);
+  ASSERT_EQ(prompts.Count(), 1u);
+  const std::string text = prompts.Records()[0].text;
+  const std::string head = "当前窗口：1\n服务器端地址：127.0.0.1\n服务器端口：" +
+                           std::to_string(sim->ChannelPort(0)) + "\n";
+  ASSERT_EQ(text.substr(0, head.size()), head);
+  // The three lines of figures (GBK text; the locale's own reading would be UTF-8).
+  auto after = [&](const std::string& label) -> const char* {
+    const size_t at = text.find(label);
+    return at == std::string::npos ? nullptr : text.c_str() + at + label.size();
+  };
+  const char* rateAt = after("\n显示帧率：");
+  const char* droppedAt = after("\n丢弃帧数：");
+  const char* delayAt = after("\n当前延时：");
+  ASSERT_TRUE(rateAt && droppedAt && delayAt) << text;
+  const double rate = std::strtod(rateAt, nullptr);
+  EXPECT_EQ(std::string(std::strchr(rateAt, ' ')), " 帧/秒\n丢弃帧数：" + std::string(droppedAt));
+  char* end = nullptr;
+  std::strtoull(droppedAt, &end, 10);
+  EXPECT_EQ(*end, '\n');
+  char* unit = nullptr;
+  const long delay = std::strtol(delayAt, &unit, 10);
+  EXPECT_STREQ(unit, " 毫秒");
+  // dvr-sim sends 25 pictures a second; how many are shown and how late depends on the load
+  // of the machine the test runs on.
+  EXPECT_GT(rate, 0.0);
+  EXPECT_LE(rate, 30.0);
+  EXPECT_GE(delay, 0);
+  EXPECT_LT(delay, 5000);
+}
+
 }  // namespace

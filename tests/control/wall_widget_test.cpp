@@ -4,8 +4,10 @@
 
 #include <QTest>
 
+#include "control/module/pane_window.h"
 #include "control/module/wall_artwork.h"
 #include "tests/control/control_fixture.h"
+#include "tkl_player/TKL_PlayerExt.h"
 
 namespace {
 
@@ -143,6 +145,37 @@ TEST_F(WallTest, DoubleClickZoomsTheSelectedPaneAndBack) {
   // A double-click outside the pane area does not zoom.
   DoubleClick(QPoint(5, 300));
   EXPECT_EQ(s.FullShow, 0);
+}
+
+// The media library keeps the selected and the zoomed pane at full quality longest: it is told
+// which they are whenever selection, zoom or layout change.
+TEST_F(WallTest, TheMediaLibraryLearnsTheSelectedAndTheZoomedPane) {
+  CTelvistaCtrl& c = Create(800, 600, [](auto& s) {
+    s.WindowNumber = 16;
+    s.WindowSelected = 2;
+  });
+  auto& s = c.Settings();
+  auto roles = [&] {
+    std::vector<int> r;
+    for (int i = 0; i < 16; ++i)
+      r.push_back(TKL_GetWindowViewRole(
+          static_cast<telvista::PaneWindow*>(c.PaneWidget(i))->Handle()));
+    return r;
+  };
+  auto only = [](int pane, int role) {
+    std::vector<int> r(16, TKL_VIEW_NORMAL);
+    r[static_cast<size_t>(pane)] = role;
+    return r;
+  };
+  EXPECT_EQ(roles(), only(2, TKL_VIEW_SELECTED)) << "from the settings at creation";
+  Click(Centre(s.PaneRects[5]));
+  EXPECT_EQ(roles(), only(5, TKL_VIEW_SELECTED));
+  DoubleClick(Centre(s.PaneRects[5]));
+  EXPECT_EQ(roles(), only(5, TKL_VIEW_FULL_SCREEN));
+  c.SetLayout(4);  // ends the zoom
+  EXPECT_EQ(roles(), only(5, TKL_VIEW_SELECTED));
+  c.Destroy();
+  EXPECT_EQ(roles(), std::vector<int>(16, TKL_VIEW_NORMAL)) << "the windows are about to go";
 }
 
 TEST_F(WallTest, LayoutRules) {

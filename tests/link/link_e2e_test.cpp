@@ -145,14 +145,15 @@ TEST_F(EndToEnd, SilenceEndsTheConnectionUnlessKeepAliveHoldsAnOpenStream) {
     EXPECT_EQ(CountLines(dropped), 0u);
   }
 
-  // With KeepAlive and an open stream the link stays, writing a line for every silent wait,
-  // until the stream comes back or the link is disconnected.
+  // With KeepAlive and an open stream the link stays, logging the silence when it begins
+  // (then once a minute; see receive_loop_test.cpp), until the stream comes back or the
+  // link is disconnected.
   auto& sim = StartSim(options);
   PointAt(sim.ChannelPort(0));
   Channel().KeepAlive = 1;
   const size_t silentBefore = CountLines(silent);
   ConnectAndStream();
-  ASSERT_TRUE(WaitUntil([&] { return CountLines(dropped) >= 5; }));
+  ASSERT_TRUE(WaitForLogLine(dropped));
   EXPECT_EQ(link_->Running.load(), 1);
   EXPECT_EQ(link_->Streaming.load(), 1);
   EXPECT_EQ(CountLines(silent), silentBefore);

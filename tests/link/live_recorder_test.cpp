@@ -49,7 +49,11 @@ class Recorder : public LinkFixture {
     EXPECT_TRUE(WaitForMorePictures(1));
     return sim;
   }
-  std::string File(const std::string& winPath) const { return ReadBytes(Host(winPath)); }
+  // The file as the recorder's writer has it once what was queued so far is written.
+  std::string File(const std::string& winPath) const {
+    EXPECT_TRUE(link_->WaitRecordingWritten(10s));
+    return ReadBytes(Host(winPath));
+  }
   bool WaitForMorePictures(uint64_t more) {
     return pane_.WaitForFrames(pane_.FrameCount() + more, 10s);
   }
@@ -226,10 +230,10 @@ TEST_F(Recorder, AFileThatCannotBeCreatedIsReportedAndTheLinkRuns) {
                 "窗口1 停止录像"}));
 }
 
-TEST_F(Recorder, AFailingWriteIsReportedOnceAndTheLinkRuns) {
+TEST_F(Recorder, AFailingWriteClosesTheFileAndRecordingGoesOnInANewOne) {
   auto& sim = Stream();
-  // Files of this process may not grow past 32 KiB from now on: the recording hits it, the
-  // small log does not.
+  // Files of this process may not grow past 32 KiB until the failure has been seen: the
+  // recording hits it, the small log does not.
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -239,19 +243,48 @@ TEST_F(Recorder, AFailingWriteIsReportedOnceAndTheLinkRuns) {
   link_->StartRecording();
   const std::string failed = "窗口1 写入录像文件失败：C:\\NexrecFile\\20061213\\01100000.Mp4";
   bool reported = WaitForLogLine(failed);
-  bool flowing = WaitForMorePictures(25);
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, oldHandler);
   ASSERT_TRUE(reported);
-  EXPECT_TRUE(flowing);
+  // The next file at once (the clock stands still, so it takes the next second's name).
+  const std::string next = "C:\\NexrecFile\\20061213\\01100001.Mp4";
+  EXPECT_TRUE(WaitForLogLine("窗口1 继续录像到新文件：" + next, 5s));
+  EXPECT_TRUE(WaitForMorePictures(25));
+  ASSERT_TRUE(WaitForFileSize(next, 64 * 1024));
   EXPECT_EQ(CountLines(failed), 1u);
   EXPECT_EQ(link_->Running.load(), 1);
-  // What the file holds is a whole, unbroken beginning of the recording.
-  const std::string file = File("C:\\NexrecFile\\20061213\\01100000.Mp4");
-  SentStream sent = StreamAfterHeader(sim, 0, 2);
-  EXPECT_LE(file.size(), 32u * 1024);
-  EXPECT_TRUE(SameBytes(file, (sent.header + sent.payloads).substr(0, file.size())));
+  EXPECT_TRUE(link_->IsRecording());
   link_->StopRecording();
+  EXPECT_EQ(CountLines("窗口1 停止录像"), 1u);
+  EXPECT_EQ(CountLines("窗口1 开始录像"), 1u);
+  // The failed file is a whole, unbroken beginning of the recording; the next one begins
+  // with the header it asked for and goes on without a gap.
+  const std::string first = File("C:\\NexrecFile\\20061213\\01100000.Mp4");
+  SentStream sent = StreamAfterHeader(sim, 0, 2);
+  EXPECT_LE(first.size(), 32u * 1024);
+  EXPECT_TRUE(SameBytes(first, (sent.header + sent.payloads).substr(0, first.size())));
+  const std::string second = File(next);
+  SentStream after = StreamAfterHeader(sim, 0, 3);
+  EXPECT_TRUE(SameBytes(second, (after.header + after.payloads).substr(0, second.size())));
+}
+
+TEST_F(Recorder, ARemovedRecordingFolderIsNoticedAndRecordingGoesOnInANewFile) {
+  auto& sim = Stream();
+  const std::string path = "C:\\NexrecFile\\20061213\\01100000.Mp4";
+  link_->StartRecording();
+  ASSERT_TRUE(WaitForFileSize(path, 1024 + 10 * 1316));
+  std::filesystem::remove_all(Host("C:\\NexrecFile\\20061213"));
+  const auto removedAt = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitForLogLine("窗口1 录像文件已被删除：" + path));
+  // The folder is made again and the name is free again.
+  ASSERT_TRUE(WaitForLogLine("窗口1 继续录像到新文件：" + path));
+  EXPECT_LT(std::chrono::steady_clock::now() - removedAt, 2s);
+  ASSERT_TRUE(WaitForFileSize(path, 1024 + 10 * 1316));
+  link_->StopRecording();
+  const std::string file = File(path);
+  SentStream sent = StreamAfterHeader(sim, 0, 3);
+  EXPECT_TRUE(SameBytes(file, (sent.header + sent.payloads).substr(0, file.size())));
+  EXPECT_EQ(CountLines("窗口1 开始录像"), 1u);
   EXPECT_EQ(CountLines("窗口1 停止录像"), 1u);
 }
 

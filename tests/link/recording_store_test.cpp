@@ -41,4 +41,28 @@ TEST(RecordingStore, ReaderPatternsFindAWindowsFilesOnly) {
   }
 }
 
+TEST(RecordingStore, NamesOfTheStoreAreRecognisedExactly) {
+  struct Case {
+    const char* name;
+    bool dateFolder, recording;
+  } cases[] = {
+      {"20061213", true, false},       {"19991231", true, false},  // any year of digits
+      {"20061301", false, false},      {"20061200", false, false},
+      {"2006121", false, false},       {"2006121a", false, false},
+      {"CapFile", false, false},       {"01090000.Mp4", false, true},
+      {"16235959.mp4", false, true},   {"01090000.MP4", false, true},
+      {"00090000.Mp4", false, false},  // no window 0
+      {"17090000.Mp4", false, false},  // no window 17
+      {"01240000.Mp4", false, false},  {"01096000.Mp4", false, false},
+      {"01090060.Mp4", false, false},  {"0109000.Mp4", false, false},
+      {"01090000.Mp4x", false, false}, {"01090000.avi", false, false},
+      {"0109000a.Mp4", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(common::IsDateFolderName(c.name), c.dateFolder);
+    EXPECT_EQ(common::IsRecordingFileName(c.name), c.recording);
+  }
+}
+
 }  // namespace

@@ -1,16 +1,19 @@
 #include "tests/link/scripted_peer.h"
 
+#include <arpa/inet.h>
 #include <sys/socket.h>
 
 #include <stdexcept>
+#include <string>
 
 #include "control/link/udp_socket.h"
 
 namespace link_test {
 
-ScriptedPeer::ScriptedPeer() {
-  fd_ = telvista::OpenUdpSocket(INADDR_LOOPBACK, 0);
-  if (fd_ < 0) throw std::runtime_error("no loopback socket");
+ScriptedPeer::ScriptedPeer(const char* address) {
+  address_ = telvista::MakeAddress(address, 0).sin_addr;
+  fd_ = telvista::OpenUdpSocket(ntohl(address_.s_addr), 0);
+  if (fd_ < 0) throw std::runtime_error(std::string("no socket on ") + address);
   port_ = telvista::LocalPort(fd_);
 }
 
@@ -19,7 +22,9 @@ ScriptedPeer::~ScriptedPeer() {
 }
 
 sockaddr_in ScriptedPeer::Address() const {
-  return telvista::MakeAddress("127.0.0.1", port_);
+  sockaddr_in a = telvista::MakeAddress("127.0.0.1", port_);
+  a.sin_addr = address_;
+  return a;
 }
 
 std::string ScriptedPeer::Receive(std::chrono::milliseconds timeout) {

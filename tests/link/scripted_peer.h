@@ -14,7 +14,9 @@ namespace link_test {
 
 class ScriptedPeer {
  public:
-  ScriptedPeer();
+  // On a free port of 127.0.0.1, or of another loopback address (127.0.0.2 stands for a
+  // stranger on the network).
+  explicit ScriptedPeer(const char* address = "127.0.0.1");
   ~ScriptedPeer();
   uint16_t Port() const { return port_; }
   sockaddr_in Address() const;
@@ -24,6 +26,8 @@ class ScriptedPeer {
   std::string Receive(std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // The next datagram of `type`, skipping others; false when none arrives in time.
   bool ReceiveType(int32_t type, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Where Send goes without having heard the link first.
+  void Aim(const sockaddr_in& link) { link_ = link; }
   // Raw bytes to the link.
   void Send(const std::string& bytes);
   // Type, Length and data to the link.
@@ -33,6 +37,7 @@ class ScriptedPeer {
 
  private:
   int fd_ = -1;
+  in_addr address_{};
   uint16_t port_ = 0;
   sockaddr_in link_{};
 };

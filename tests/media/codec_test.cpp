@@ -7,6 +7,7 @@
 
 #include "common/stream_header.h"
 #include "platform/headless_window.h"
+#include "platform/live_clock.h"
 #include "tests/media/media_files.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_prefix.h"
@@ -117,6 +118,11 @@ TEST(Hevc, FileModeCountsSeeksStepsAndFindsKeyFramesLikeFfprobe) {
 
 TEST(Hevc, StreamModeInRandomPiecesShowsEveryPictureOfTheFile) {
   const std::vector<uint64_t> all = PlayThrough(Hevc());
+  // Live time stands still: the pieces come faster than real time, but none is late.
+  struct FrozenLiveClock {
+    FrozenLiveClock() { platform::SetFakeLiveClock(std::chrono::steady_clock::now()); }
+    ~FrozenLiveClock() { platform::UseRealLiveClock(); }
+  } frozen;
   const auto bytes = ReadFile(Hevc());
   platform::HeadlessWindow window(176, 144);
   const int32_t h = RODIVODOD_CreatePlayer(5, 0);

@@ -6,6 +6,7 @@
 
 #include "common/stream_header.h"
 #include "platform/headless_window.h"
+#include "platform/live_clock.h"
 #include "tests/media/media_files.h"
 #include "tests/media/shared_media.h"
 #include "tkl_player/TKL_PlayerExt.h"
@@ -17,6 +18,13 @@ using media_test::Media;
 using media_test::ReadFile;
 
 constexpr auto kWait = 20s;
+
+// Live time stands still: data fed faster than real time still arrives "now", so the
+// library's delay bound never drops it and every picture is shown.
+struct FrozenLiveClock {
+  FrozenLiveClock() { platform::SetFakeLiveClock(std::chrono::steady_clock::now()); }
+  ~FrozenLiveClock() { platform::UseRealLiveClock(); }
+};
 
 // A player that is released at the end of the test.
 struct PlayerHandle {
@@ -107,6 +115,7 @@ TEST(PlayerStream, OpenRefusesBadHeadersAndReportsTheStreamType) {
 }
 
 TEST(PlayerStream, RandomSplitsShowTheSameFramesAsFileMode) {
+  const FrozenLiveClock frozen;
   for (const auto& path : {Media().video, Media().aac}) {
     SCOPED_TRACE(path);
     int32_t total = 0;
@@ -158,6 +167,7 @@ TEST(PlayerStream, WithoutDataDrivenModeFramesFollowTheirTimestamps) {
 }
 
 TEST(PlayerStream, DecodingResumesAtTheNextKeyFrameAfterLostBytes) {
+  const FrozenLiveClock frozen;
   const auto bytes = ReadFile(Media().video);
   const std::vector<uint64_t> fromFile = PlayFileToEnd(Media().video);
   platform::HeadlessWindow w(176, 144);

@@ -64,7 +64,9 @@ TEST(StreamQueue, DropsWhatDoesNotFitCountsItAndResumesAtAKeyFrame) {
   video.SetWindow(&w);
   tkl::AudioOutput audio("null");
   constexpr size_t kCap = 64 * 1024;
-  tkl::StreamSession s(*info, video, audio, kCap);
+  // Live time stands still, so the delay bound never drops what the queue took.
+  const tkl::LiveTime t0 = std::chrono::steady_clock::now();
+  tkl::StreamSession s(*info, video, audio, tkl::StreamOptions{kCap, [t0] { return t0; }});
   s.SetPlaying(true);
   // The first second, then a piece larger than the whole queue, then the rest.
   const size_t oneSecond = (bytes.size() - 1024) / 4;

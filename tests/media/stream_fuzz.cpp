@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tkl::AudioOutput audio("null");
   audio.Configure(info);
   audio.SetEnabled(true);
-  tkl::StreamDecoder decoder(common::VideoCodec::kH264, audio, [&](AVFrame* f, int64_t pts) { video.Show(f, pts / 90); });
+  tkl::StreamDecoder decoder(common::VideoCodec::kH264, audio,
+                             [&](AVFrame* f, int64_t pts, tkl::LiveTime) { video.Show(f, pts / 90); });
   for (size_t at = 0; at < size; at += static_cast<size_t>(split)) {
     const size_t n = std::min(size - at, static_cast<size_t>(split));
     decoder.Feed(data + at, n, at > 0 && (data[at] & 0x3f) == 0x3f, true);

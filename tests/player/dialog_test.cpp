@@ -44,8 +44,9 @@ TEST_F(PlaybackDialogTest, InitialisationPlacesControlsAndVideoWindows) {
     EXPECT_EQ(b->text(), QString::fromUtf16(c.text)) << c.id;
     EXPECT_EQ(b->geometry(), platform::DuRect(c.x, c.y, c.w, c.h)) << c.id;
   }
-  // The template's twenty, and 导出MP4 (5030) and 倒放 (1033) added beside them.
-  EXPECT_EQ(dialog_->findChildren<QPushButton*>().size(), 22);
+  // The template's twenty, and 导出MP4 (5030), 时间轴回放 (5040) and 倒放 (1033) added beside
+  // them.
+  EXPECT_EQ(dialog_->findChildren<QPushButton*>().size(), 23);
   EXPECT_TRUE(Button(1)->isDefault());
   EXPECT_EQ(dialog_->size(), QSize(1026, 768));
 

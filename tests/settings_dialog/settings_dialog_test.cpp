@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 
+#include "control/settings/ex_settings.h"
 #include "control/settings/settings_store.h"
 #include "control/settings/settings_text.h"
 #include "platform/qt/gbk_qt.h"
@@ -512,6 +513,46 @@ TEST_F(SettingsDialogTest, UncheckingEveryDriveStoresZerosAndIsRepairedNextTime)
     EXPECT_TRUE(ui.Box(DriveBox(0))->isChecked());
     EXPECT_FALSE(ui.Box(DriveBox(1))->isChecked());
   });
+}
+
+TEST_F(SettingsDialogTest, StoragePageSetsLoopRecordingAndTheReserveBelowTheDrives) {
+  ExSettings ex;
+  SetLiveExSettings(&ex);
+  auto below = [](Ui& ui, int id, QWidget* above) {
+    const QRect r = ui.Dialog().findChild<QWidget*>(QString::number(id))->geometry();
+    return r.top() >= above->geometry().bottom();
+  };
+  // Cancel keeps the record; OK stores the box and the number; a number below 0 is 0.
+  struct Case {
+    const char* what;
+    int button;
+    QString typed;
+    ExStorageSettings expected;
+  } cases[] = {
+      {"cancel", 2, "500", {1, 0}},
+      {"ok", 1, "500", {0, 500}},
+      {"below zero", 1, "-5", {1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Run(0, [&](Ui& ui) {
+      ui.ChooseTab(kStorageTab);
+      QCheckBox* loop = ui.Box(1045);
+      EXPECT_EQ(loop->text(), QStringLiteral("循环录像（磁盘满时覆盖最早的录像）"));
+      EXPECT_EQ(loop->isChecked(), ex.storage.loopRecording != 0);
+      EXPECT_EQ(ui.Text(1046), QString::number(ex.storage.reserveMB));
+      // Both sit under the drive boxes, which keep their places.
+      QWidget* lastRow = ui.Box(DriveBox(18));
+      EXPECT_TRUE(below(ui, 1045, lastRow));
+      EXPECT_TRUE(below(ui, 1046, lastRow));
+      ui.Click(1045);
+      ui.Type(1046, c.typed);
+      ui.Click(c.button);
+    });
+    EXPECT_EQ(ex.storage.loopRecording, c.expected.loopRecording);
+    EXPECT_EQ(ex.storage.reserveMB, c.expected.reserveMB);
+  }
+  SetLiveExSettings(nullptr);
 }
 
 // --- advanced page
