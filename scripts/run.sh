@@ -27,7 +27,8 @@ fi
 
 scripts/setup.sh
 cmake -S . -B build -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target telvista-install telvista-host dvr-sim telvista-tour pelvora
+cmake --build build --target telvista-install telvista-host dvr-sim telvista-tour pelvora \
+  telvista-prefix
 
 prefix=${TELVISTA_PREFIX:-${XDG_DATA_HOME:-$HOME/.local/share}/telvista}
 export TELVISTA_PREFIX=$prefix
@@ -36,15 +37,20 @@ install_args=()
 [ -f "$ini" ] || install_args+=(--demo-ini)
 build/tools/installer/telvista-install --prefix "$prefix" "${install_args[@]}"
 
+# Both programs run in the data folder, so that both event logs are its SysLogs: the live
+# view's by its own rule, playback's (loaded by the live view) relative to the current folder.
+root=$PWD
+cd "$(build/tools/prefix_tool/telvista-prefix path 'C:\Windows\System32\Brennix\Telvista')"
+
 if [ $tour = 1 ]; then
-  exec build/tools/tour/telvista-tour --prefix "$prefix" "$@"
+  exec "$root/build/tools/tour/telvista-tour" --prefix "$prefix" "$@"
 fi
 
 # dvr-sim asks for the password the windows send (the demo settings keep the default).
 password=$(sed -n 's/^ServerPwd=//p' "$ini" | head -n 1 | tr -d '\r')
 # dvr-sim runs as long as the host does (at most a day) and stops with it; its events go to
 # dvr-sim.log in the prefix.
-build/tools/dvr_sim/dvr-sim --channels 16 --base-port 9100 --password "$password" \
+"$root/build/tools/dvr_sim/dvr-sim" --channels 16 --base-port 9100 --password "$password" \
   --run-seconds 86400 >"$prefix/dvr-sim.log" 2>&1 &
 sim=$!
 trap 'kill $sim 2>/dev/null; wait $sim 2>/dev/null || true' EXIT
@@ -58,4 +64,4 @@ for i in $(seq 100); do
   fi
   sleep 0.1
 done
-build/tools/telvista_host/telvista-host "$@"
+"$root/build/tools/telvista_host/telvista-host" "$@"

@@ -16,6 +16,8 @@ packages=(
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
   # the toolkit's own texts (dialog buttons, file dialogs) in Chinese
   qt6-translations-l10n
+  # the Debian package: dependencies from the binaries, its checks
+  dpkg-dev lintian appstream
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -23,6 +23,9 @@ cmake --build build --target format-check || echo "warning: formatting differs (
 run_ctest build
 [ "${1:-}" = "--quick" ] && exit 0
 
+echo "== Debian package"
+scripts/check_package.sh build
+
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DTELVISTA_SANITIZE=address
 cmake --build build-asan

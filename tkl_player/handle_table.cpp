@@ -3,6 +3,8 @@
 #include <map>
 #include <mutex>
 
+#include "tkl_player/ffmpeg_log.h"
+
 namespace tkl {
 namespace {
 
@@ -23,6 +25,7 @@ Table& TheTable() {
 }  // namespace
 
 int32_t CreatePlayer() {
+  RouteFfmpegLog();  // FFmpeg's messages go to the library's handler from the first player on
   Table& t = TheTable();
   std::lock_guard lock(t.mu);
   if (t.players.size() >= kMaxPlayers) return -1;

@@ -107,8 +107,18 @@ int main(int argc, char** argv) {
               static_cast<long long>(firstPicture.back()));
   Pump(2000);
 
+  // Pictures lost are counted against the stream's own clock: a pane that received the
+  // pictures from time t0 to t1 should have received (t1 - t0) x fps of them.
+  auto pts = [](platform::VideoWidget* p) -> int64_t {
+    auto f = p->ShownFrame();
+    return f ? f->ptsMs : 0;
+  };
   std::vector<uint64_t> seq0;
-  for (auto* p : panes) seq0.push_back(sequence(p));
+  std::vector<int64_t> pts0;
+  for (auto* p : panes) {
+    seq0.push_back(sequence(p));
+    pts0.push_back(pts(p));
+  }
   const double cpu0 = CpuSeconds();
   QElapsedTimer window;
   window.start();
@@ -116,14 +126,18 @@ int main(int argc, char** argv) {
   const double wall = window.elapsed() / 1000.0;
   const double cpu = CpuSeconds() - cpu0;
   uint64_t received = 0;
-  for (int k = 0; k < 16; ++k) received += sequence(panes[k]) - seq0[k];
-  const double expected = fps * wall * 16;
+  double due = 0;
+  for (int k = 0; k < 16; ++k) {
+    received += sequence(panes[k]) - seq0[k];
+    due += static_cast<double>(pts(panes[k]) - pts0[k]) * fps / 1000.0;
+  }
   std::printf("window: %.1f s, 16 panes of %dx%d\n", wall, panes[0]->width(), panes[0]->height());
   std::printf("host CPU: %.1f s = %.0f %% of one core\n", cpu, 100 * cpu / wall);
-  const double lost = std::max(0.0, expected - static_cast<double>(received));
-  std::printf("pictures due (%.0f fps): %.0f, reached the panes: %llu, lost about %.0f (%.2f %%)\n",
-              fps, expected, static_cast<unsigned long long>(received), lost,
-              expected > 0 ? 100.0 * lost / expected : 0.0);
+  const double lost = std::max(0.0, due - static_cast<double>(received));
+  std::printf("pictures of the window's stream time (%.0f fps): %.0f, reached the panes: %llu, "
+              "lost %.0f (%.2f %%)\n",
+              fps, due, static_cast<unsigned long long>(received), lost,
+              due > 0 ? 100.0 * lost / due : 0.0);
   if (!screenshot.empty()) host.grab().save(QString::fromStdString(screenshot));
   std::fflush(stdout);
   host.close();

@@ -45,6 +45,9 @@ constexpr ControlSpec kButtons[] = {
     {4004, u"删除", 581, 219, 39, 14},
     {5006, u"最新", 624, 219, 39, 14},
     {5040, u"时间轴回放", 511, 155, 72, 14},
+    // Under 停止, left of the check boxes: it moves none of the template's controls and leaves
+    // the row's free places after the clip buttons to others.
+    {kPlayBackwardId, u"倒放", 228, 485, 40, 14},
 };
 
 constexpr ControlSpec kCheckBoxes[] = {
@@ -176,7 +179,9 @@ void PlaybackDialog::InitRecordingList() {
   list_->setColumnCount(4);
   for (int i = 0; i < 4; ++i) {
     auto* header = new QTableWidgetItem(Text(columns[i].title));
-    header->setTextAlignment(columns[i].align);
+    // An int, not a QVariant of Qt::Alignment: this module is unloaded after each call, and
+    // the toolkit's type registry would keep pointing into it.
+    header->setData(Qt::TextAlignmentRole, static_cast<int>(columns[i].align));
     list_->setHorizontalHeaderItem(i, header);
     list_->setColumnWidth(i, columns[i].width);
   }

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <thread>
 
+#include <unistd.h>
+
 #include "control/camera/camera_probe.h"
 #include "control/camera/camera_session.h"
 #include "control/camera/camera_url.h"
@@ -125,18 +127,22 @@ struct Decoded {
   int frames = 0;
   std::string errors;
 };
-Decoded Decode(const std::string& body, const std::string& name) {
-  const std::string path = ::testing::TempDir() + "/" + name + ".ts";
+Decoded Decode(const std::string& body) {
+  // A name of its own: other test processes share the temporary folder.
+  char path[] = "/tmp/camera-stream-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return {};
+  close(fd);
   std::ofstream(path, std::ios::binary).write(body.data(), static_cast<std::streamsize>(body.size()));
   Decoded d;
   const std::string probe = testing_support::RunCommand(
       "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-      "stream=codec_name,nb_read_frames -of csv=p=0 '" + path + "'");
+      "stream=codec_name,nb_read_frames -of csv=p=0 -f mpegts '" + std::string(path) + "'");
   char codec[32] = {};
   std::sscanf(probe.c_str(), "%31[^,],%d", codec, &d.frames);
   d.codec = codec;
-  d.errors = testing_support::RunCommand("ffmpeg -v error -i '" + path + "' -f null - 2>&1");
-  std::remove(path.c_str());
+  d.errors = testing_support::RunCommand("ffmpeg -v error -f mpegts -i '" + std::string(path) + "' -f null - 2>&1");
+  std::remove(path);
   return d;
 }
 
@@ -204,7 +210,7 @@ TEST_F(CameraSourceTest, EachKindOfCameraBecomesADecodableStream) {
     EXPECT_EQ(sink.descriptions[0].info.audioCodec, c.audio);
     EXPECT_TRUE(sink.firstChunkKey);
     EXPECT_GE(sink.keyChunks, 3);
-    const Decoded d = Decode(sink.body, "stream");
+    const Decoded d = Decode(sink.body);
     EXPECT_EQ(d.codec, c.codec);
     EXPECT_GE(d.frames, 50);
     EXPECT_EQ(d.errors, "");

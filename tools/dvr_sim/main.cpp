@@ -13,6 +13,7 @@
 #include "control/link/link_datagram.h"
 #include "platform/gbk.h"
 #include "tools/dvr_sim/dvr_sim.h"
+#include "tools/program_options/program_options.h"
 
 namespace {
 
@@ -23,34 +24,38 @@ void OnSignal(int) {
 
 constexpr double kLongestRun = 24 * 3600;
 
+constexpr const char* kProgram = "dvr-sim";
+constexpr const char* kUsage =
+    "usage: dvr-sim [options]\n"
+    "       dvr-sim --help | --version\n"
+    "  --address A            loopback address to serve on (127.0.0.1)\n"
+    "  --base-port P          channel k serves on P + k (9100; 0 = ports the system picks)\n"
+    "  --channels N           number of channels (16)\n"
+    "  --password TEXT        password MsgConnect must carry (empty)\n"
+    "  --locate               run the locating service too\n"
+    "  --locate-port P        its port (9000)\n"
+    "  --secu-rand R          channel k's locate number is \"%.4d%d\" of R and base + k (0)\n"
+    "  --secu-id-base B       (1)\n"
+    "  --media KIND           picture (test picture, H.264) or synthetic (null packets)\n"
+    "  --bitrate BPS          stream bit rate (2000000; 0 = constant quality, picture only)\n"
+    "  --size WxH             picture size (352x288)\n"
+    "  --tone                 add a sound track (picture only)\n"
+    "  --codec h264|h265      video codec of the test picture (h264)\n"
+    "  --watchdog S           end a session after S seconds without a datagram (180)\n"
+    "  --run-seconds S        end the run after S seconds (600; at most 86400)\n"
+    "  --log FILE             log every datagram sent and every event to FILE\n"
+    "  --notice S:TEXT        send TEXT as MsgNotice to every client after S seconds\n"
+    "faults:\n"
+    "  --loss R --duplicate R --reorder R   rates 0..1 on stream datagrams\n"
+    "  --silence-after S      a session falls silent after S seconds\n"
+    "  --disconnect-after S   the server ends a session after S seconds\n"
+    "  --abrupt-end-after S   the whole run stops dead after S seconds\n"
+    "  --refuse-header        send a header no player accepts\n"
+    "  --error-text TEXT      answer MsgConnect with MsgError TEXT\n"
+    "  --seed N               random seed of the faults (1)\n";
+
 void Usage() {
-  std::puts(
-      "usage: dvr-sim [options]\n"
-      "  --address A            loopback address to serve on (127.0.0.1)\n"
-      "  --base-port P          channel k serves on P + k (9100; 0 = ports the system picks)\n"
-      "  --channels N           number of channels (16)\n"
-      "  --password TEXT        password MsgConnect must carry (empty)\n"
-      "  --locate               run the locating service too\n"
-      "  --locate-port P        its port (9000)\n"
-      "  --secu-rand R          channel k's locate number is \"%.4d%d\" of R and base + k (0)\n"
-      "  --secu-id-base B       (1)\n"
-      "  --media KIND           picture (test picture, H.264) or synthetic (null packets)\n"
-      "  --bitrate BPS          stream bit rate (2000000; 0 = constant quality, picture only)\n"
-      "  --size WxH             picture size (352x288)\n"
-      "  --tone                 add a sound track (picture only)\n"
-      "  --codec h264|h265      video codec of the test picture (h264)\n"
-      "  --watchdog S           end a session after S seconds without a datagram (180)\n"
-      "  --run-seconds S        end the run after S seconds (600; at most 86400)\n"
-      "  --log FILE             log every datagram sent and every event to FILE\n"
-      "  --notice S:TEXT        send TEXT as MsgNotice to every client after S seconds\n"
-      "faults:\n"
-      "  --loss R --duplicate R --reorder R   rates 0..1 on stream datagrams\n"
-      "  --silence-after S      a session falls silent after S seconds\n"
-      "  --disconnect-after S   the server ends a session after S seconds\n"
-      "  --abrupt-end-after S   the whole run stops dead after S seconds\n"
-      "  --refuse-header        send a header no player accepts\n"
-      "  --error-text TEXT      answer MsgConnect with MsgError TEXT\n"
-      "  --seed N               random seed of the faults (1)");
+  std::fputs(kUsage, stderr);
 }
 
 struct Notice {
@@ -62,6 +67,7 @@ struct Notice {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (auto status = tools::AnswerHelpOrVersion(argc, argv, kProgram, kUsage)) return *status;
   dvrsim::DvrSimOptions options;
   options.channels = 16;
   options.log.keepDatagrams = false;

@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/inproc_server.h"
 #include "platform/prefix.h"
+#include "tools/program_options/program_options.h"
 
 namespace {
 
@@ -42,9 +43,17 @@ fs::path ModuleFile(const char* name, const char* buildFile) {
 
 constexpr const char* kModuleWinPath = "C:\\Windows\\System32\\Telvista.ocx";
 
+constexpr const char* kProgram = "telvista-install";
+constexpr const char* kUsage =
+    "usage: telvista-install [--prefix DIR] [--demo-ini] [--uninstall]\n"
+    "       telvista-install --help | --version\n"
+    "Makes the prefix ready for the live view: data folder, modules, registration.\n"
+    "  --prefix DIR   the prefix (default $TELVISTA_PREFIX, else ~/.local/share/telvista)\n"
+    "  --demo-ini     also write settings whose 16 windows point at dvr-sim on 127.0.0.1\n"
+    "  --uninstall    unregister the control and remove the modules\n";
+
 int Usage() {
-  std::fprintf(stderr, "usage: telvista-install [--prefix DIR] [--demo-ini] [--uninstall]\n");
-  return 2;
+  return tools::UsageError(kProgram, kUsage);
 }
 
 bool CreateFolder(const std::string& winPath) {
@@ -93,6 +102,7 @@ void WriteDemoSettings() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (auto status = tools::AnswerHelpOrVersion(argc, argv, kProgram, kUsage)) return *status;
   bool demoIni = false, uninstall = false;
   std::string prefixFolder;
   for (int i = 1; i < argc; ++i) {

@@ -7,6 +7,7 @@
 
 #include "tools/mediasource/media_source.h"
 #include "tools/mediasource/remux.h"
+#include "tools/program_options/program_options.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -14,22 +15,27 @@ extern "C" {
 
 namespace {
 
+constexpr const char* kProgram = "tkl-mkmedia";
+constexpr const char* kUsage =
+    "usage: tkl-mkmedia -o FILE [-s SECONDS] [--channel N] [--size WxH] [--fps N]\n"
+    "                   [--gop FRAMES] [--bitrate KBPS] [--audio none|aac|mp2]\n"
+    "                   [--rate HZ] [--codec h264|h265] [--input VIDEO [--reencode]]\n"
+    "       tkl-mkmedia --help | --version\n"
+    "Defaults: 10 s, channel 1, 352x288, 25 fps, a key frame every 25 frames,\n"
+    "constant quality, no audio, H.264, the generated test picture.\n"
+    "--input wraps a video file's H.264 or H.265 stream as it is (no re-encoding;\n"
+    "its sound is copied when AAC or MP2, else converted to AAC; -s limits the\n"
+    "length, 0 = the whole file; --audio none drops it); with --reencode its pictures\n"
+    "are encoded again like the test picture (size, rate, codec and sound options apply).\n";
+
 void Usage() {
-  std::fprintf(stderr,
-               "usage: tkl-mkmedia -o FILE [-s SECONDS] [--channel N] [--size WxH] [--fps N]\n"
-               "                   [--gop FRAMES] [--bitrate KBPS] [--audio none|aac|mp2]\n"
-               "                   [--rate HZ] [--codec h264|h265] [--input VIDEO [--reencode]]\n"
-               "Defaults: 10 s, channel 1, 352x288, 25 fps, a key frame every 25 frames,\n"
-               "constant quality, no audio, H.264, the generated test picture.\n"
-               "--input wraps a video file's H.264 or H.265 stream as it is (no re-encoding;\n"
-               "its sound is copied when AAC or MP2, else converted to AAC; -s limits the\n"
-               "length, 0 = the whole file; --audio none drops it); with --reencode its pictures are encoded again\n"
-               "like the test picture (size, rate, codec and sound options apply).\n");
+  std::fputs(kUsage, stderr);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (auto status = tools::AnswerHelpOrVersion(argc, argv, kProgram, kUsage)) return *status;
   mediasource::SourceConfig c;
   std::string out;
   double seconds = 10;

@@ -1,7 +1,10 @@
 // pelvora [drive index]: the playback program on its own, without the live view. Loads
 // Pelvora.dll from the prefix's data folder (or, when the prefix has none, the module of this
 // build) and runs its dialog, with snapshots on drive 'C' + drive index (default: the system
-// drive).
+// drive). It runs in the data folder, so that the module's event log (SysLogs, relative to
+// the current folder) is the one the live view keeps there.
+#include <unistd.h>
+
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -11,13 +14,22 @@
 #include "control/settings/settings_store.h"
 #include "platform/files.h"
 #include "platform/library.h"
+#include "platform/paths.h"
 #include "platform/prompt.h"
 #include "platform/qt/qt_prompt_service.h"
 #include "platform/qt/toolkit_translations.h"
+#include "tools/program_options/program_options.h"
 
 namespace {
 
 using PlayerDoModalFn = int (*)(int);
+
+constexpr const char* kProgram = "pelvora";
+constexpr const char* kUsage =
+    "usage: pelvora [DRIVE-INDEX]   (0 = C:, 1 = D:, ... 23 = Z:; snapshots go there)\n"
+    "       pelvora --help | --version\n"
+    "Recording playback on its own, in the prefix's data folder (its event log is the\n"
+    "data folder's SysLogs).\n";
 
 int SystemDriveIndex() {
   char dir[win::MAX_PATH] = {};
@@ -53,14 +65,21 @@ win::HMODULE LoadModule() {
   return m;
 }
 
+// Into the data folder when the prefix has one; else the event log stays where we are.
+void EnterDataFolder() {
+  const auto folder = platform::HostPath(telvista::DefaultDataFolder());
+  if (!folder || ::chdir(folder->c_str()) != 0)
+    std::fprintf(stderr, "pelvora: no data folder in the prefix; the event log goes to ./SysLogs\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (auto status = tools::AnswerHelpOrVersion(argc, argv, kProgram, kUsage)) return *status;
   int driveIndex = SystemDriveIndex();
-  if (argc > 2 || (argc == 2 && !ParseDriveIndex(argv[1], &driveIndex))) {
-    std::fprintf(stderr, "usage: pelvora [drive index]   (0 = C:, 1 = D:, ... 23 = Z:)\n");
-    return 2;
-  }
+  if (argc > 2 || (argc == 2 && !ParseDriveIndex(argv[1], &driveIndex)))
+    return tools::UsageError(kProgram, kUsage);
+  EnterDataFolder();
   // The module runs its dialog in this application, on this thread.
   QApplication app(argc, argv);
   platform::InstallToolkitTranslations();

@@ -8,20 +8,23 @@
 #include "platform/gbk.h"
 #include "platform/paths.h"
 #include "platform/prefix.h"
+#include "tools/program_options/program_options.h"
 
 namespace {
 
+constexpr const char* kProgram = "telvista-prefix";
+constexpr const char* kUsage =
+    "usage: telvista-prefix list\n"
+    "       telvista-prefix init [folder]\n"
+    "       telvista-prefix map <letter> <host folder> [fixed|removable|remote|cdrom|ramdisk]\n"
+    "       telvista-prefix unmap <letter>\n"
+    "       telvista-prefix path <windows path>\n"
+    "       telvista-prefix --help | --version\n"
+    "The prefix is $TELVISTA_PREFIX, else $XDG_DATA_HOME/telvista, else "
+    "~/.local/share/telvista.\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: telvista-prefix list\n"
-               "       telvista-prefix init [folder]\n"
-               "       telvista-prefix map <letter> <host folder> "
-               "[fixed|removable|remote|cdrom|ramdisk]\n"
-               "       telvista-prefix unmap <letter>\n"
-               "       telvista-prefix path <windows path>\n"
-               "The prefix is $TELVISTA_PREFIX, else $XDG_DATA_HOME/telvista, else "
-               "~/.local/share/telvista.\n");
-  return 2;
+  return tools::UsageError(kProgram, kUsage);
 }
 
 void List(const platform::Prefix& p) {
@@ -34,6 +37,7 @@ void List(const platform::Prefix& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (auto status = tools::AnswerHelpOrVersion(argc, argv, kProgram, kUsage)) return *status;
   if (argc < 2) return Usage();
   std::string cmd = argv[1];
   if (cmd == "list") {

@@ -15,11 +15,12 @@ HostWindow::HostWindow(const std::string& progId, int width, int height) {
   page->setFixedSize(width, height);
   setCentralWidget(page);
 
-  QMenu* menu = menuBar()->addMenu(QStringLiteral("&Control"));
-  menu->addAction(QStringLiteral("&Properties..."), this, &HostWindow::ShowProperties);
-  menu->addAction(QStringLiteral("&About Telvista..."), this, &HostWindow::ShowAbout);
+  QMenu* menu = menuBar()->addMenu(QStringLiteral(u"控制(&C)"));
+  menu->setObjectName(QStringLiteral("control-menu"));
+  menu->addAction(QStringLiteral(u"属性(&P)..."), this, &HostWindow::ShowProperties);
+  menu->addAction(QStringLiteral(u"关于Telvista(&A)..."), this, &HostWindow::ShowAbout);
   menu->addSeparator();
-  menu->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
+  menu->addAction(QStringLiteral(u"退出(&X)"), this, &QWidget::close);
 
   platform::Registry reg;
   auto clsid = platform::ClassFromProgId(reg, progId);

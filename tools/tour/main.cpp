@@ -20,6 +20,7 @@
 
 #include "platform/prefix.h"
 #include "platform/qt/toolkit_translations.h"
+#include "tools/program_options/program_options.h"
 #include "tools/tour/tour.h"
 
 extern "C" {
@@ -30,11 +31,16 @@ namespace {
 
 constexpr const char* kUnderXvfb = "TELVISTA_TOUR_UNDER_XVFB";
 
+constexpr const char* kProgram = "telvista-tour";
+constexpr const char* kUsage =
+    "usage: telvista-tour [--prefix DIR] [--shots DIR] [--record-seconds N]\n"
+    "                     [--play-seconds N] [--base-port P]\n"
+    "       telvista-tour --help | --version\n"
+    "The scripted tour of the live view and playback against the built-in dvr-sim; without\n"
+    "a display it runs under xvfb-run.\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: telvista-tour [--prefix DIR] [--shots DIR] [--record-seconds N]\n"
-               "                     [--play-seconds N] [--base-port P]\n");
-  return 2;
+  return tools::UsageError(kProgram, kUsage);
 }
 
 // Runs this program again under a virtual X display; returns only when that fails.
@@ -93,6 +99,7 @@ class Watchdog {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (auto status = tools::AnswerHelpOrVersion(argc, argv, kProgram, kUsage)) return *status;
   tour::TourOptions options;
   std::string prefix, shots;
   for (int i = 1; i < argc; ++i) {
