@@ -179,8 +179,14 @@ void StreamDecoder::DropBacklog(size_t count) {
 }
 
 void StreamDecoder::Decode(const Pending& p, DecodeStep step, bool smallPane) {
-  decoder_.SetSkipping(smallPane && step >= DecodeStep::kNoLoopFilter,
-                       step >= DecodeStep::kReferenceOnly);
+  // A pane much smaller than the picture never shows the loop filter's work on the pictures
+  // nothing refers to (9 % of the decoding of noisy D1): left out at every step. From the
+  // step "no loop filter" on, it is left out on all pictures (18 %).
+  using LoopFilter = VideoDecoder::LoopFilter;
+  const LoopFilter loop = !smallPane                            ? LoopFilter::kAll
+                          : step >= DecodeStep::kNoLoopFilter   ? LoopFilter::kSkipOnAll
+                                                                : LoopFilter::kSkipOnNonReference;
+  decoder_.SetSkipping(loop, step >= DecodeStep::kReferenceOnly);
   // Unwrapped here, in decoding order, so that the pictures carry the same count.
   const int64_t pts = unwrap_(p.unit.pts);
   if (pts != kNoPts) inDecoder_[pts] = p.arrival;
