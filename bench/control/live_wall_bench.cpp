@@ -32,6 +32,7 @@
 #include <sstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -402,11 +403,32 @@ int main(int argc, char** argv) {
     const auto starts = ReadTiming(timingPath);
     const int64_t from = std::max(window0, window1 - int64_t{30'000'000'000});
     std::vector<double> worst, all;
-    size_t unmatched = 0, matched = 0;
+    size_t unmatched = 0, matched = 0, sentInWindow = 0, paintedOfThem = 0;
     for (int k = 0; k < n; ++k) {
       const Recording& rec = recs[static_cast<size_t>(k) % recs.size()];
       const auto start = starts.find(k);
       if (start == starts.end() || rec.packets == 0) continue;
+      // When the last datagram of a picture was due (ns), from the packet holding its end:
+      // datagrams of seven packets from the first one the server sent.
+      auto dueOf = [&](size_t packet) {
+        const size_t sent = (packet + rec.packets - start->second.firstPacket) % rec.packets;
+        const size_t datagram = sent - sent % 7;
+        return static_cast<double>(start->second.ns) +
+               static_cast<double>(datagram) * secondsPerFile * 1e9 /
+                   static_cast<double>(rec.packets);
+      };
+      // Pictures sent in the window (up to a second before its end, time to reach the screen)
+      // and how many of them were painted.
+      std::set<int64_t> paintedPts;
+      for (size_t i = paints0[k]; i < logs[k]->paints.size(); ++i)
+        paintedPts.insert(logs[k]->paints[i].ptsMs);
+      for (const auto& [ptsMs, packet] : rec.lastPacket) {
+        const double due = dueOf(packet);
+        if (due < static_cast<double>(window0) || due > static_cast<double>(window1) - 1e9)
+          continue;
+        ++sentInWindow;
+        if (paintedPts.count(ptsMs) != 0) ++paintedOfThem;
+      }
       double largest = 0;
       for (size_t i = paints0[k]; i < logs[k]->paints.size(); ++i) {
         const auto& p = logs[k]->paints[i];
@@ -417,18 +439,17 @@ int main(int argc, char** argv) {
           continue;
         }
         ++matched;
-        // Datagrams of seven packets from the first one the server sent.
-        const size_t sent = (it->second + rec.packets - start->second.firstPacket) % rec.packets;
-        const size_t datagram = sent - sent % 7;
-        const double due = static_cast<double>(start->second.ns) +
-                           static_cast<double>(datagram) * secondsPerFile * 1e9 /
-                               static_cast<double>(rec.packets);
-        const double ms = (static_cast<double>(p.ns) - due) / 1e6;
+        const double ms = (static_cast<double>(p.ns) - dueOf(it->second)) / 1e6;
         largest = std::max(largest, ms);
         all.push_back(ms);
       }
       worst.push_back(largest);
     }
+    std::printf("pictures sent in the window: %zu, painted %zu, dropped %zu (%.2f %%)\n",
+                sentInWindow, paintedOfThem, sentInWindow - paintedOfThem,
+                sentInWindow > 0 ? 100.0 * static_cast<double>(sentInWindow - paintedOfThem) /
+                                       static_cast<double>(sentInWindow)
+                                 : 0.0);
     if (!worst.empty())
       std::printf("delay from sending to the screen, largest in the last 30 s: all panes %.0f ms, "
                   "median pane %.0f ms (%zu pictures matched, %zu not)\n",

@@ -157,11 +157,11 @@ for case in "${cases[@]}"; do
     ff_wall=$(sed -n 's/.*whole process: wall \([0-9.]*\) s.*/\1/p' "$work/ffmpeg.txt")
     window_cpu=$(sed -n 's/^host CPU: \([0-9.]*\) s.*/\1/p' "$work/host.txt")
     rates=$(sed -n 's/.*per pane: smallest \([0-9.]*\), median \([0-9.]*\)/\1 \2/p' "$work/host.txt")
-    notpainted=$(sed -n 's/.*not painted about \([0-9]*\) (\([0-9.]*\) %)/\1 (\2 %)/p' "$work/host.txt")
+    notpainted=$(sed -n 's/^pictures sent in the window: \([0-9]*\), painted [0-9]*, dropped \([0-9]*\) (\([0-9.]*\) %)/\2 of \1 (\3 %)/p' "$work/host.txt")
     libdrop=$(sed -n 's/.*shown [0-9]*, dropped \([0-9]*\) .*/\1/p' "$work/host.txt")
     e2e=$(sed -n 's/.*last 30 s: all panes \([0-9]*\) ms.*/\1/p' "$work/host.txt")
     others=$(grep -o "kept [0-9]* %" "$work/host.txt" | head -1)
-    printf '%-18s host CPU %5s s (window %5s s) | ffmpeg %5s s in %5s s wall | window/ffmpeg %s | pictures/s per pane smallest %s median %s | not painted %s | dropped by the library %s | largest delay %s ms | others %s\n' \
+    printf '%-18s host CPU %5s s (window %5s s) | ffmpeg %5s s in %5s s wall | window/ffmpeg %s | pictures/s per pane smallest %s median %s | sent and not painted %s | dropped by the library %s | largest delay %s ms | others %s\n' \
       "$label" "$host_cpu" "$window_cpu" "$ff_cpu" "$ff_wall" \
       "$(awk -v a="$window_cpu" -v b="$ff_cpu" 'BEGIN { printf "%.2f", a / b }')" ${rates:-? ?} "${notpainted:-?}" \
       "${libdrop:-?}" "${e2e:-?}" "${others#kept }" >>"$summary"
