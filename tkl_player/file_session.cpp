@@ -73,6 +73,9 @@ void FileSession::Play() {
 
 void FileSession::Pause() {
   SetPlaying(false);
+  // Once paused the position stands: a picture being drawn as the command came is finished.
+  std::unique_lock lock(mu_);
+  cv_.wait(lock, [this] { return !presenting_; });
 }
 
 void FileSession::SetSpeed(float speed) {
@@ -242,7 +245,8 @@ void FileSession::Run() {
       lock.lock();
       continue;
     }
-    if (!playing_ || atEnd_) {
+    // At the end only playing backwards goes on.
+    if (!playing_ || (atEnd_ && !backward_)) {
       audible_.store(false);
       // A picture passed over while playing fast is the position: it is drawn when stopping.
       if (unshown_) {
@@ -255,11 +259,14 @@ void FileSession::Run() {
           continue;
         }
       }
-      cv_.wait(lock, [this] { return stop_ || seekTo_ || steps_ != 0 || (playing_ && !atEnd_); });
+      cv_.wait(lock, [this] {
+        return stop_ || seekTo_ || steps_ != 0 || (playing_ && (!atEnd_ || backward_));
+      });
       continue;
     }
     Mode mode{speed_, backward_, everyFrame_, unpaced_, reanchor_};
     reanchor_ = false;
+    if (backward_) atEnd_ = false;
     lock.unlock();
     if (mode.reanchor) Anchor(mode);
     if (mode.backward)
@@ -409,12 +416,32 @@ void FileSession::ForwardOnce(const Mode& mode) {
     now = Clock::now();
     // A picture due so soon after the last one is passed over, not drawn.
     if (!mode.everyFrame && now - lastPresent_ < kMinPresentGap) {
-      current_.store(p->pts);
-      unshown_ = std::move(p);
+      std::lock_guard lock(mu_);
+      if (Interrupted()) {
+        pending_ = std::move(p);
+      } else {
+        current_.store(p->pts);
+        unshown_ = std::move(p);
+      }
       return;
     }
   }
-  Present(*p);
+  if (!PresentPlaying(*p)) pending_ = std::move(p);
+}
+
+bool FileSession::PresentPlaying(const Picture& p) {
+  {
+    std::lock_guard lock(mu_);
+    if (Interrupted()) return false;
+    presenting_ = true;
+  }
+  Present(p);
+  {
+    std::lock_guard lock(mu_);
+    presenting_ = false;
+  }
+  cv_.notify_all();
+  return true;
 }
 
 void FileSession::StartAhead(int64_t stop) {
@@ -488,8 +515,7 @@ void FileSession::BackwardOnce(const Mode& mode) {
   if (Clock::now() - due > kBackwardCatchUp) {
     if (auto at = cache_.AtOrBefore(ClockPts(mode, Clock::now()))) show = std::min(show, *at);
   }
-  Present(FromCache(show));
-  cache_.DropAfter(show);
+  if (PresentPlaying(FromCache(show))) cache_.DropAfter(show);
 }
 
 void FileSession::BackwardKeysOnce(const Mode& mode) {
@@ -518,7 +544,7 @@ void FileSession::BackwardKeysOnce(const Mode& mode) {
   }
   const Clock::time_point due = DueOf(p->pts, mode);
   if (Clock::now() < due && WaitUntil(due)) return;
-  Present(*p);
+  PresentPlaying(*p);
 }
 
 void FileSession::DoSeek(int64_t target, bool exact) {
@@ -553,6 +579,8 @@ void FileSession::StepForward() {
   pending_.reset();
   ahead_.Clear();
   aheadStop_ = -1;
+  // A source that was skipping pictures (fast playing) does not give the very next one.
+  if (source_.CurrentSkip() != FrameSource::Skip::kNothing) sourceAt_ = -1;
   source_.SetSkip(FrameSource::Skip::kNothing);
   const int64_t cur = current_.load();
   std::optional<Picture> p = NextForward(cur);
@@ -599,6 +627,8 @@ void FileSession::StepBack() {
       Present(FromCache(cur));
     else if (stopPicture)
       Present(*stopPicture);
+    else
+      DoSeek(cur, true);
     return;
   }
   const int64_t prev = run.Hi();

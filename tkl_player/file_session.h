@@ -149,6 +149,8 @@ class FileSession {
   KeyFrame KeyFor(int64_t pts) const;
   Picture FromCache(int64_t pts) const;
   void Present(const Picture& p);
+  // Playing: shows `p` unless a command came first (false).
+  bool PresentPlaying(const Picture& p);
   Clock::time_point DueOf(int64_t pts, const Mode& mode) const;
   int64_t ClockPts(const Mode& mode, Clock::time_point now) const;
   void Anchor(const Mode& mode);
@@ -189,6 +191,7 @@ class FileSession {
   bool seekExact_ = true;
   int steps_ = 0;  // pending single steps, negative = back
   bool atEnd_ = false;
+  bool presenting_ = false;  // the worker draws a picture while playing
   platform::Window* notifyWindow_ = nullptr;
   uint32_t notifyMessage_ = 0;
   DecodeActivity activity_;

@@ -38,6 +38,7 @@ void FrameSource::Start(const KeyFrame& key, int threads, int64_t target) {
   readPos_ = key.pos;
   eof_ = false;
   drained_ = false;
+  wantThreads_ = threads;
   if (threads != threads_ || !decoder_.IsOpen()) {
     decoder_.Open(codec_, threads);
     threads_ = threads;

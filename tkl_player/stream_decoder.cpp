@@ -1,9 +1,34 @@
 #include "tkl_player/stream_decoder.h"
 
 namespace tkl {
+namespace {
+
+// 1 when the first slice of an Annex B access unit (or the part of it that has come) is an
+// IDR picture, 0 when it is another, -1 while no slice has come yet.
+int FirstSliceIsIdr(common::VideoCodec codec, const uint8_t* data, size_t size) {
+  for (size_t i = 0; i + 3 < size; ++i) {
+    if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) continue;
+    if (codec == common::VideoCodec::kH265) {
+      const int type = (data[i + 3] >> 1) & 0x3f;
+      if (type < 32) return type == 19 || type == 20 ? 1 : 0;  // IDR_W_RADL, IDR_N_LP
+    } else {
+      const int type = data[i + 3] & 0x1f;
+      if (type >= 1 && type <= 5) return type == 5 ? 1 : 0;
+    }
+    i += 2;
+  }
+  return -1;
+}
+
+// An arriving unit whose first slice has not shown within this many bytes is not looked at
+// further.
+constexpr size_t kWatchBytes = 16 * 1024;
+
+}  // namespace
 
 StreamDecoder::StreamDecoder(common::VideoCodec codec, AudioOutput& audio, FrameFn onFrame)
-    : audio_(audio),
+    : codec_(codec),
+      audio_(audio),
       onFrame_(std::move(onFrame)),
       demux_([this](EsUnit&& u) { units_.push_back(std::move(u)); }, 0, codec) {
   decoder_.Open(codec, 1);
@@ -24,6 +49,43 @@ void StreamDecoder::Feed(const uint8_t* data, size_t size, bool gapBefore, bool 
     pending_.push_back(Pending{std::move(u), arrival});
   }
   units_.clear();
+  WatchArrivingUnit();
+}
+
+void StreamDecoder::WatchArrivingUnit() {
+  const EsUnit* u = demux_.OpenVideoUnit();
+  if (u == nullptr) return;
+  if (u->pos != watchedPos_) {
+    watchedPos_ = u->pos;
+    watchDecided_ = false;
+    idrArriving_ = false;  // that one is complete: DecodeNext drains before it
+  }
+  if (watchDecided_) return;
+  const int idr = FirstSliceIsIdr(codec_, u->data.data(), u->data.size());
+  if (idr < 0 && u->data.size() < kWatchBytes) return;
+  watchDecided_ = true;
+  if (idr == 1) {
+    idrArriving_ = true;
+    DrainBeforeIdr();
+  }
+}
+
+void StreamDecoder::DrainBeforeIdr() {
+  if (!idrArriving_) return;
+  // Once complete, the IDR picture waits with the others (DecodeNext drains before it).
+  const EsUnit* open = demux_.OpenVideoUnit();
+  if (open == nullptr || open->pos != watchedPos_) {
+    idrArriving_ = false;
+    return;
+  }
+  // Only once every unit before it has been decoded, and only from a decoder that is
+  // decoding (not one waiting for a key frame, which it is about to get).
+  if (!pending_.empty()) return;
+  idrArriving_ = false;
+  if (wait_ != Wait::kNone || inDecoder_.empty()) return;
+  decoder_.Drain([this](AVFrame* f) { OnPicture(f); });
+  ResetDecoder();
+  wait_ = Wait::kLoss;  // the decoder has no references now: the key frame must come next
 }
 
 void StreamDecoder::Feed(const uint8_t* data, size_t size, bool gapBefore, bool audible) {
@@ -73,8 +135,14 @@ bool StreamDecoder::DecodeNext(LiveTime now, std::chrono::microseconds bound, De
   } else if (wait_ != Wait::kNone) {
     ResetDecoder();
     wait_ = Wait::kNone;
+  } else if (!inDecoder_.empty() &&
+             FirstSliceIsIdr(codec_, p.unit.data.data(), p.unit.data.size()) == 1) {
+    // The pictures held back come out before the IDR picture is decoded, not after.
+    decoder_.Drain([this](AVFrame* f) { OnPicture(f); });
+    ResetDecoder();
   }
   Decode(p, step, smallPane);
+  DrainBeforeIdr();
   if (step == DecodeStep::kKeyOnly) {
     // The decoder holds a picture back for reordering until later units come; none will.
     decoder_.Drain([this](AVFrame* f) { OnPicture(f); });
@@ -111,8 +179,14 @@ void StreamDecoder::DropBacklog(size_t count) {
 }
 
 void StreamDecoder::Decode(const Pending& p, DecodeStep step, bool smallPane) {
-  decoder_.SetSkipping(smallPane && step >= DecodeStep::kNoLoopFilter,
-                       step >= DecodeStep::kReferenceOnly);
+  // A pane much smaller than the picture never shows the loop filter's work on the pictures
+  // nothing refers to (9 % of the decoding of noisy D1): left out at every step. From the
+  // step "no loop filter" on, it is left out on all pictures (18 %).
+  using LoopFilter = VideoDecoder::LoopFilter;
+  const LoopFilter loop = !smallPane                            ? LoopFilter::kAll
+                          : step >= DecodeStep::kNoLoopFilter   ? LoopFilter::kSkipOnAll
+                                                                : LoopFilter::kSkipOnNonReference;
+  decoder_.SetSkipping(loop, step >= DecodeStep::kReferenceOnly);
   // Unwrapped here, in decoding order, so that the pictures carry the same count.
   const int64_t pts = unwrap_(p.unit.pts);
   if (pts != kNoPts) inDecoder_[pts] = p.arrival;

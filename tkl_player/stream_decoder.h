@@ -68,12 +68,19 @@ class StreamDecoder {
   };
 
   void OnAudio(EsUnit&& unit, bool audible);
+  // An IDR picture begins a new sequence: nothing after it refers to the pictures before,
+  // and every picture the decoder holds back for reordering can be shown. When the first
+  // bytes of one arrive (a large key frame may take a third of a second to come), the held
+  // pictures come out at once, instead of when the key frame is complete.
+  void WatchArrivingUnit();
+  void DrainBeforeIdr();
   void DropBacklog(size_t count);
   void Decode(const Pending& p, DecodeStep step, bool smallPane);
   void OnPicture(AVFrame* f);
   // The decoder forgets what it holds; what was given to it and did not come out is counted.
   void ResetDecoder();
 
+  const common::VideoCodec codec_;
   AudioOutput& audio_;
   FrameFn onFrame_;
   TsDemuxer demux_;
@@ -85,6 +92,9 @@ class StreamDecoder {
   // out in timestamp order, so one coming out settles every unit before it.
   std::map<int64_t, LiveTime> inDecoder_;
   LiveTime lastArrival_{};
+  uint64_t watchedPos_ = UINT64_MAX;  // the arriving unit looked at, and whether it is known
+  bool watchDecided_ = false;        // to be an IDR picture or not
+  bool idrArriving_ = false;
   // Why non-key units are skipped until the next key frame, for the counts.
   enum class Wait { kNone, kFirstKey, kLoss, kBacklog, kStep };
   Wait wait_ = Wait::kFirstKey;

@@ -1,5 +1,7 @@
 #include "tkl_player/stream_session.h"
 
+#include <pthread.h>
+
 namespace tkl {
 namespace {
 
@@ -96,6 +98,7 @@ size_t StreamSession::QueuedBytes() const {
 }
 
 void StreamSession::Run() {
+  pthread_setname_np(pthread_self(), "tkl-live");  // for profilers and the benchmark
   periodStart_ = clock_();
   ReportLoad(periodStart_);
   std::deque<Chunk> chunks;

@@ -243,6 +243,12 @@ void TsDemuxer::Finish(Track& t) {
   sink_(std::move(u));
 }
 
+const EsUnit* TsDemuxer::OpenVideoUnit() const {
+  if (videoPid_ < 0) return nullptr;
+  const auto it = tracks_.find(static_cast<uint16_t>(videoPid_));
+  return it != tracks_.end() && it->second.open ? &it->second.unit : nullptr;
+}
+
 void TsDemuxer::Drop(Track& t) {
   t.open = false;
   t.unit = EsUnit{};

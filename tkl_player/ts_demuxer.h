@@ -53,6 +53,9 @@ class TsDemuxer {
   uint64_t Position() const { return offset_ + buf_.size(); }
   // Packets skipped or discarded for bad sync, continuity or framing.
   uint64_t DamagedPackets() const { return damaged_; }
+  // The video unit being assembled, with its bytes so far; null when none is open. A live
+  // decoder looks at what kind of picture is arriving before all of it has come.
+  const EsUnit* OpenVideoUnit() const;
 
  private:
   struct Track {

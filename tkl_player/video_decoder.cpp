@@ -54,9 +54,11 @@ void VideoDecoder::SetSkipNonReference(bool on) {
   if (ctx_) ctx_->skip_frame = on ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
 }
 
-void VideoDecoder::SetSkipping(bool skipLoopFilter, bool referenceOnly) {
+void VideoDecoder::SetSkipping(LoopFilter loopFilter, bool referenceOnly) {
   if (!ctx_) return;
-  ctx_->skip_loop_filter = skipLoopFilter ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
+  ctx_->skip_loop_filter = loopFilter == LoopFilter::kSkipOnAll           ? AVDISCARD_ALL
+                           : loopFilter == LoopFilter::kSkipOnNonReference ? AVDISCARD_NONREF
+                                                                          : AVDISCARD_DEFAULT;
   ctx_->skip_frame = referenceOnly ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
 }
 

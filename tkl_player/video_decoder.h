@@ -28,10 +28,12 @@ class VideoDecoder {
   void Reset();
   // Pictures that no other refers to are not decoded while on (fast playing).
   void SetSkipNonReference(bool on);
-  // Cheaper decoding for live panes: `skipLoopFilter` leaves out the in-loop deblocking
-  // filter, `referenceOnly` skips the frames no other frame refers to (FFmpeg's
-  // skip_loop_filter and skip_frame). Both off after Open; may change between units.
-  void SetSkipping(bool skipLoopFilter, bool referenceOnly);
+  // Cheaper decoding for live panes (FFmpeg's skip_loop_filter and skip_frame): the pictures
+  // that leave out the in-loop deblocking filter (on pictures no other refers to, the change
+  // stays in that picture; on all, it carries over to the following ones), and whether the
+  // pictures no other refers to are skipped. All off after Open; may change between units.
+  enum class LoopFilter { kAll, kSkipOnNonReference, kSkipOnAll };
+  void SetSkipping(LoopFilter loopFilter, bool referenceOnly);
 
  private:
   void Receive(const FrameFn& out);

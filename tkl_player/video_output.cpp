@@ -80,8 +80,12 @@ void VideoOutput::PresentLocked() {
   const AVFrame* src = last_.get();
   if (!sws_ || swsSrcW_ != src->width || swsSrcH_ != src->height || swsSrcFmt_ != src->format ||
       swsDstW_ != w || swsDstH_ != h) {
+    // Shrinking to half or less (the panes of a wall): averaging over areas, as smooth as
+    // bilinear filtering there and 12 to 17 % cheaper (bench/live/decode_cost_bench.cpp);
+    // the fast bilinear filter would be cheaper still but shimmers on fine detail.
+    const int flags = w * 2 <= src->width && h * 2 <= src->height ? SWS_AREA : SWS_BILINEAR;
     sws_.reset(sws_getContext(src->width, src->height, static_cast<AVPixelFormat>(src->format), w,
-                              h, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+                              h, AV_PIX_FMT_BGRA, flags, nullptr, nullptr, nullptr));
     swsSrcW_ = src->width;
     swsSrcH_ = src->height;
     swsSrcFmt_ = src->format;

@@ -27,9 +27,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -177,6 +180,34 @@ class BusyCores {
   std::vector<pid_t> pids_;
 };
 
+// CPU seconds of this process's threads, summed by thread name.
+std::map<std::string, double> ThreadCpu() {
+  std::map<std::string, double> byName;
+  const double hz = static_cast<double>(sysconf(_SC_CLK_TCK));
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream in(task.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    const size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    const std::string name = stat.substr(open + 1, close - open - 1);
+    std::istringstream rest(stat.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; rest >> field; ++i) {
+      if (i == 14 || i == 15) ticks += std::atof(field.c_str());
+      if (i == 15) break;
+    }
+    byName[name] += ticks / hz;
+  }
+  return byName;
+}
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+}
+
 double Median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -260,6 +291,7 @@ int main(int argc, char** argv) {
 
   BusyCores busy;
   bool busyOn = false;
+  const auto threads0 = ThreadCpu();
   const double cpu0 = CpuSeconds();
   const int64_t window0 = NowNs();
   QElapsedTimer window;
@@ -302,6 +334,7 @@ int main(int argc, char** argv) {
   const int64_t window1 = NowNs();
   const double wall = window.elapsed() / 1000.0;
   const double cpu = CpuSeconds() - cpu0;
+  const auto threads1 = ThreadCpu();
   if (samples) std::fclose(samples);
   const auto stats1 = players();
 
@@ -317,6 +350,12 @@ int main(int argc, char** argv) {
   const double expected = fps * wall * n;
   std::printf("window: %.1f s, %d panes of %dx%d\n", wall, n, panes[0]->width(), panes[0]->height());
   std::printf("host CPU: %.1f s = %.0f %% of one core\n", cpu, 100 * cpu / wall);
+  std::printf("host CPU by thread (name: seconds):");
+  for (const auto& [name, secs] : threads1) {
+    const auto before = threads0.find(name);
+    std::printf(" %s %.1f", name.c_str(), secs - (before == threads0.end() ? 0 : before->second));
+  }
+  std::printf("\n");
   std::printf("host memory: resident %ld kB at most in the window, peak %ld kB\n", rssMax,
               StatusKb("VmHWM"));
   std::printf("pictures sent by the servers (%.0f fps): %.0f\n", fps, expected);
@@ -363,12 +402,33 @@ int main(int argc, char** argv) {
     for (const auto& path : recordings) recs.push_back(ReadRecording(path));
     const auto starts = ReadTiming(timingPath);
     const int64_t from = std::max(window0, window1 - int64_t{30'000'000'000});
-    std::vector<double> worst;
-    size_t unmatched = 0, matched = 0;
+    std::vector<double> worst, all;
+    size_t unmatched = 0, matched = 0, sentInWindow = 0, paintedOfThem = 0;
     for (int k = 0; k < n; ++k) {
       const Recording& rec = recs[static_cast<size_t>(k) % recs.size()];
       const auto start = starts.find(k);
       if (start == starts.end() || rec.packets == 0) continue;
+      // When the last datagram of a picture was due (ns), from the packet holding its end:
+      // datagrams of seven packets from the first one the server sent.
+      auto dueOf = [&](size_t packet) {
+        const size_t sent = (packet + rec.packets - start->second.firstPacket) % rec.packets;
+        const size_t datagram = sent - sent % 7;
+        return static_cast<double>(start->second.ns) +
+               static_cast<double>(datagram) * secondsPerFile * 1e9 /
+                   static_cast<double>(rec.packets);
+      };
+      // Pictures sent in the window (up to a second before its end, time to reach the screen)
+      // and how many of them were painted.
+      std::set<int64_t> paintedPts;
+      for (size_t i = paints0[k]; i < logs[k]->paints.size(); ++i)
+        paintedPts.insert(logs[k]->paints[i].ptsMs);
+      for (const auto& [ptsMs, packet] : rec.lastPacket) {
+        const double due = dueOf(packet);
+        if (due < static_cast<double>(window0) || due > static_cast<double>(window1) - 1e9)
+          continue;
+        ++sentInWindow;
+        if (paintedPts.count(ptsMs) != 0) ++paintedOfThem;
+      }
       double largest = 0;
       for (size_t i = paints0[k]; i < logs[k]->paints.size(); ++i) {
         const auto& p = logs[k]->paints[i];
@@ -379,20 +439,24 @@ int main(int argc, char** argv) {
           continue;
         }
         ++matched;
-        // Datagrams of seven packets from the first one the server sent.
-        const size_t sent = (it->second + rec.packets - start->second.firstPacket) % rec.packets;
-        const size_t datagram = sent - sent % 7;
-        const double due = static_cast<double>(start->second.ns) +
-                           static_cast<double>(datagram) * secondsPerFile * 1e9 /
-                               static_cast<double>(rec.packets);
-        largest = std::max(largest, (static_cast<double>(p.ns) - due) / 1e6);
+        const double ms = (static_cast<double>(p.ns) - dueOf(it->second)) / 1e6;
+        largest = std::max(largest, ms);
+        all.push_back(ms);
       }
       worst.push_back(largest);
     }
+    std::printf("pictures sent in the window: %zu, painted %zu, dropped %zu (%.2f %%)\n",
+                sentInWindow, paintedOfThem, sentInWindow - paintedOfThem,
+                sentInWindow > 0 ? 100.0 * static_cast<double>(sentInWindow - paintedOfThem) /
+                                       static_cast<double>(sentInWindow)
+                                 : 0.0);
     if (!worst.empty())
       std::printf("delay from sending to the screen, largest in the last 30 s: all panes %.0f ms, "
                   "median pane %.0f ms (%zu pictures matched, %zu not)\n",
                   *std::max_element(worst.begin(), worst.end()), Median(worst), matched, unmatched);
+    std::printf("delay from sending to the screen, every picture of the last 30 s: median %.0f ms, "
+                "90 %% %.0f ms, 99 %% %.0f ms\n",
+                Percentile(all, 0.5), Percentile(all, 0.9), Percentile(all, 0.99));
   }
   std::fflush(stdout);
   QElapsedTimer closing;

@@ -6,7 +6,7 @@
 # veryfast High profile, GOP 50); replay_servers serves them as DVR servers on 127.0.0.1
 # ports 9100-9115 at their own pace (channel k starts k x 0.37 s into its recording, so that
 # key frames do not all come at once), so that no live encoder competes with the host for the
-# processor, and ffmpeg reads the same files from the same points.
+# processor, and ffmpeg reads the same files.
 # Cases: d1 (16 x D1 2 Mbit/s), 9x1080p and 16x1080p (4 Mbit/s); four recordings of each
 # kind (20 s encoded, repeated to 100 s: encoding is slow on the shared machine), each served
 # to every fourth channel from its own starting point. Each case runs quiet and with a
@@ -128,7 +128,9 @@ for case in "${cases[@]}"; do
 
     echo "== telvista-host: $label, ${seconds} s"
     measure "$build/bench/control/live_wall_bench" --seconds "$seconds" --panes "$panes" \
-      --timing "$timing" --seconds-per-file "$file_seconds" "${files[@]}" | tee "$work/host.txt"
+      --timing "$timing" --seconds-per-file "$file_seconds" --samples "$work/samples-$case-$mode.csv" \
+      "${files[@]}" | tee "$work/host.txt"
+    [[ -z ${KEEP_SAMPLES:-} ]] || cp "$work/samples-$case-$mode.csv" "$KEEP_SAMPLES/"
     if ! grep -q "exit 0" "$work/host.txt"; then
       echo "-- the servers said:"; cat "$work/servers.log"
       echo "-- the event log:"
@@ -142,7 +144,7 @@ for case in "${cases[@]}"; do
     inputs=() outputs=()
     for k in $(seq 0 $((panes - 1))); do
       ts=${files[$((k % distinct))]%.Mp4}.ts
-      inputs+=(-re -ss "$(awk -v k="$k" -v s="$step" 'BEGIN { print k * s }')" -t "$seconds" -i "$ts")
+      inputs+=(-re -t "$seconds" -i "$ts")  # from the start: the same work as from the offset
       outputs+=(-map "$k:v" -vf "scale=${pane/x/:},format=bgra" -f null -)
     done
     measure ffmpeg -hide_banner -loglevel error -nostdin "${inputs[@]}" "${outputs[@]}" |
@@ -155,11 +157,11 @@ for case in "${cases[@]}"; do
     ff_wall=$(sed -n 's/.*whole process: wall \([0-9.]*\) s.*/\1/p' "$work/ffmpeg.txt")
     window_cpu=$(sed -n 's/^host CPU: \([0-9.]*\) s.*/\1/p' "$work/host.txt")
     rates=$(sed -n 's/.*per pane: smallest \([0-9.]*\), median \([0-9.]*\)/\1 \2/p' "$work/host.txt")
-    notpainted=$(sed -n 's/.*not painted about \([0-9]*\) (\([0-9.]*\) %)/\1 (\2 %)/p' "$work/host.txt")
+    notpainted=$(sed -n 's/^pictures sent in the window: \([0-9]*\), painted [0-9]*, dropped \([0-9]*\) (\([0-9.]*\) %)/\2 of \1 (\3 %)/p' "$work/host.txt")
     libdrop=$(sed -n 's/.*shown [0-9]*, dropped \([0-9]*\) .*/\1/p' "$work/host.txt")
     e2e=$(sed -n 's/.*last 30 s: all panes \([0-9]*\) ms.*/\1/p' "$work/host.txt")
     others=$(grep -o "kept [0-9]* %" "$work/host.txt" | head -1)
-    printf '%-18s host CPU %5s s (window %5s s) | ffmpeg %5s s in %5s s wall | window/ffmpeg %s | pictures/s per pane smallest %s median %s | not painted %s | dropped by the library %s | largest delay %s ms | others %s\n' \
+    printf '%-18s host CPU %5s s (window %5s s) | ffmpeg %5s s in %5s s wall | window/ffmpeg %s | pictures/s per pane smallest %s median %s | sent and not painted %s | dropped by the library %s | largest delay %s ms | others %s\n' \
       "$label" "$host_cpu" "$window_cpu" "$ff_cpu" "$ff_wall" \
       "$(awk -v a="$window_cpu" -v b="$ff_cpu" 'BEGIN { printf "%.2f", a / b }')" ${rates:-? ?} "${notpainted:-?}" \
       "${libdrop:-?}" "${e2e:-?}" "${others#kept }" >>"$summary"

@@ -4,13 +4,13 @@
 // run, the same streams taken by bare receivers (poll, recvfrom, write the payload).
 //
 // With --under-load the same links run three times with busy processes loading every core
-// (one per core, a plain busy loop): with the receive buffer the links ask for now (at least
-// 1 MiB), with the settings' own 32 KB as links asked for before, and with the new buffer
-// and a recording writer that stalls 2 s every 10 s. Reported: datagrams lost at the socket
-// and datagrams the recorder's queue refused.
+// (one per core, or --busy N of them; a plain busy loop): with the receive buffer the links
+// ask for now (at least 1 MiB), with the settings' own 32 KB as links asked for before, and
+// with the new buffer and a recording writer that stalls 2 s every 10 s. Reported: datagrams
+// lost at the socket and datagrams the recorder's queue refused.
 //
 //   link-bench --dvr-sim PATH [--links 16] [--seconds 60] [--bitrate 4000000]
-//              [--base-port 29100] [--buffsize-kb 32] [--under-load 1]
+//              [--base-port 29100] [--buffsize-kb 32] [--under-load 1 [--busy N]]
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -55,6 +55,7 @@ struct Options {
   int basePort = 29100;
   int buffSizeKb = 32;
   bool underLoad = false;
+  int busy = 0;  // busy processes; 0 = one per core
 };
 
 // One busy process per core for as long as it lives: a plain loop, as a loaded machine.
@@ -79,11 +80,14 @@ class BusyLoad {
   std::vector<pid_t> pids_;
 };
 
-// A recording writer that stalls for 2 s every 10 s (each writer thread on its own).
+// A recording writer that stalls for 2 s every 10 s (each writer thread on its own); counts
+// the stalls.
+std::atomic<int> g_stalls{0};
 void StallWritersEveryTenSeconds() {
   telvista::RecordingWriter::SetBeforeWriteHook([] {
     thread_local Clock::time_point last = Clock::now();
     if (Clock::now() - last < 10s) return;
+    g_stalls.fetch_add(1);
     std::this_thread::sleep_for(2s);
     last = Clock::now();
   });
@@ -319,6 +323,8 @@ int main(int argc, char** argv) {
       o.buffSizeKb = std::atoi(v.c_str());
     else if (a == "--under-load")
       o.underLoad = std::atoi(v.c_str()) != 0;
+    else if (a == "--busy")
+      o.busy = std::atoi(v.c_str());
   }
   if (o.dvrSim.empty() || o.links < 1 || o.links > telvista::kWindowCount || o.seconds < 8 ||
       o.seconds > 600) {
@@ -336,7 +342,7 @@ int main(int argc, char** argv) {
                                 : -static_cast<long long>(f.received - f.sent);
   };
   if (o.underLoad) {
-    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    const long cores = o.busy > 0 ? o.busy : sysconf(_SC_NPROCESSORS_ONLN);
     std::printf(
         "%d links x %.1f Mbit/s from dvr-sim on loopback, %.0f s each run, BuffSize %d KB, %ld "
         "busy processes\n",
@@ -364,13 +370,15 @@ int main(int argc, char** argv) {
     for (const Run& r : runs)
       std::printf("%-32s %14llu %14llu %14lld %12llu\n", r.name, r.f.sent, r.f.received, lost(r.f),
                   r.f.refusedByRecorder);
+    std::printf("writer stalls of 2 s in the last run: %d\n", g_stalls.load());
     std::error_code ec;
     fs::remove_all(work, ec);
     return ok ? 0 : 1;
   }
 
   std::printf(
-      "%d links x %.1f Mbit/s from dvr-sim on loopback, %.0f s each run, receive buffer %d KB\n",
+      "%d links x %.1f Mbit/s from dvr-sim on loopback, %.0f s each run, BuffSize %d KB (the "
+      "links ask for at least 1 MiB; the bare receivers for BuffSize)\n",
       o.links, o.bitrate / 1e6, o.seconds, o.buffSizeKb);
   Figures link = RunLinks(o, work);
   Figures bare = RunBareReceivers(o, work);

@@ -82,7 +82,6 @@ class RecordingWriter {
   std::deque<Segment> segments_;     // front: the file being written
   uint64_t pushed_ = 0;              // stream positions: bytes ever queued / written
   uint64_t done_ = 0;
-  uint64_t closedUpTo_ = 0;  // every file ending at or before this position is closed
   uint64_t nextId_ = 1;
   bool stop_ = false;
   std::thread thread_;

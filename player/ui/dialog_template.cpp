@@ -45,6 +45,9 @@ constexpr ControlSpec kButtons[] = {
     {4004, u"删除", 581, 219, 39, 14},
     {5006, u"最新", 624, 219, 39, 14},
     {5040, u"时间轴回放", 511, 155, 72, 14},
+    // Under 停止, left of the check boxes: it moves none of the template's controls and leaves
+    // the row's free places after the clip buttons to others.
+    {kPlayBackwardId, u"倒放", 228, 485, 40, 14},
 };
 
 constexpr ControlSpec kCheckBoxes[] = {

@@ -23,6 +23,7 @@ void PlaybackDialog::ConnectCommands() {
       {5006, &PlaybackDialog::OnNewest},      {5011, &PlaybackDialog::OnSaveAs},
       {5028, &PlaybackDialog::OnClipStart},   {5029, &PlaybackDialog::OnClipEnd},
       {5040, &PlaybackDialog::OnTimeline},
+      {kPlayBackwardId, &PlaybackDialog::OnPlayBackward},
   };
   for (const auto& [id, handler] : buttons)
     connect(buttons_.at(id), &QPushButton::clicked, this, [this, h = handler] { (this->*h)(); });

@@ -1,5 +1,5 @@
-// The dialog's commands on the current pane: open, play, pause, stop, close, speed, single
-// step, snapshot, sound, smoothing and seeking with the slider.
+// The dialog's commands on the current pane: open, play, play backwards, pause, stop, close,
+// speed, single step, snapshot, sound, smoothing and seeking with the slider.
 #include <QCheckBox>
 #include <QLabel>
 
@@ -33,6 +33,13 @@ void PlaybackDialog::OnPlay() {
   PlayerPane& p = CurrentPane();
   if (!p.HasPlayer()) return;
   p.Play();
+  StartRefresh();
+}
+
+void PlaybackDialog::OnPlayBackward() {
+  PlayerPane& p = CurrentPane();
+  if (!p.HasPlayer()) return;
+  p.PlayBackward();
   StartRefresh();
 }
 

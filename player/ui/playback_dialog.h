@@ -45,6 +45,9 @@ class SkinButton;
 class TimelineWindow;
 class SkinSlider;
 
+// The 倒放 (play backwards) button, added beside the template's controls.
+inline constexpr int kPlayBackwardId = 1033;
+
 class PlaybackDialog : public QDialog {
  public:
   // Construction and initialisation: the controls, the nine video windows, Quad with pane 0
@@ -75,6 +78,8 @@ class PlaybackDialog : public QDialog {
   // --- Commands on the current pane ---
   void OnOpen();
   void OnPlay();
+  // 倒放: the current pane plays backwards at its speed.
+  void OnPlayBackward();
   void OnPause();
   void OnStop();
   void OnClose();

@@ -5,7 +5,7 @@
 #include "player/ui/module_window.h"
 #include "player/ui/snapshot_name.h"
 #include "player/ui/speed_steps.h"
-#include "tkl_player/TKL_Player.h"
+#include "tkl_player/TKL_PlayerExt.h"
 
 namespace pelvora {
 
@@ -62,10 +62,26 @@ bool PlayerPane::CreateAndLoad() {
 }
 
 void PlayerPane::Play() {
+  PlayIn(false);
+}
+
+void PlayerPane::PlayBackward() {
+  PlayIn(true);
+}
+
+void PlayerPane::PlayIn(bool backward) {
   if (!HasPlayer() && !CreateAndLoad()) return;
-  RODIVODOD_SetPlaySpeed(player_, speed_);
+  HandOverSpeed();
+  TKL_FileSetBackward(player_, backward ? 1 : 0);
   RODIVODOD_Play(player_);
   state_ = Playing;
+}
+
+void PlayerPane::HandOverSpeed() {
+  if (speed_ > kMaxEveryFrameSpeed)
+    TKL_SetPlaySpeedEx(player_, speed_);
+  else
+    RODIVODOD_SetPlaySpeed(player_, speed_);
 }
 
 void PlayerPane::Pause() {
@@ -84,14 +100,14 @@ void PlayerPane::ClosePlayer() {
 bool PlayerPane::Faster() {
   if (!PlayingOrPaused()) return false;
   speed_ = FasterSpeed(speed_);
-  if (state_ == Playing) RODIVODOD_SetPlaySpeed(player_, speed_);
+  if (state_ == Playing) HandOverSpeed();
   return true;
 }
 
 bool PlayerPane::Slower() {
   if (!PlayingOrPaused()) return false;
   speed_ = SlowerSpeed(speed_);
-  if (state_ == Playing) RODIVODOD_SetPlaySpeed(player_, speed_);
+  if (state_ == Playing) HandOverSpeed();
   return true;
 }
 

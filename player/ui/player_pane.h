@@ -31,8 +31,12 @@ class PlayerPane {
 
   // Keeps path, closes the old player and loads the file; the state is not changed.
   bool Open(std::string_view path);
-  // Loads the kept path first when there is no player; then plays at the pane's speed.
+  // Loads the kept path first when there is no player; then plays forwards at the pane's
+  // speed.
   void Play();
+  // The same, backwards from the picture on screen: every picture up to 1.0x, key frames only
+  // above.
+  void PlayBackward();
   void Pause();
   // Gives the player back to the library; nothing else changes.
   void ClosePlayer();
@@ -64,6 +68,10 @@ class PlayerPane {
  private:
   bool CreateAndLoad();
   void ReleaseFailed();
+  void PlayIn(bool backward);
+  // Hands the pane's speed to the library: the contract's function up to 9.0, its extension
+  // for the scanning speeds above.
+  void HandOverSpeed();
 
   platform::Window* videoWindow_ = nullptr;
   void* promptOwner_ = nullptr;

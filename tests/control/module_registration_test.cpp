@@ -11,6 +11,7 @@
 #include "control/module/telvista_ids.h"
 #include "platform/class_registration.h"
 #include "platform/inproc_server.h"
+#include "platform/qt/toolkit_translations.h"
 #include "platform/registry.h"
 #include "tests/control/control_fixture.h"
 
@@ -182,8 +183,10 @@ TEST_F(ModuleTest, NetworkStartFailureShowsItsMessageAndRefusesTheControl) {
         platform::InprocServer server(kInstalled);
         if (!server.Loaded()) std::exit(10);
         // The undefined-behaviour sanitizer needs descriptors the first time it checks a call
-        // on the prompt service: let it meet that call before none are left.
+        // on the prompt service or on the application object (the module's start installs the
+        // toolkit's translations): let it meet those calls before none are left.
         win::MessageBoxA(nullptr, "", "", win::MB_OK);
+        platform::InstallToolkitTranslations();
         prompts.Clear();
         // No descriptor left for a socket.
         rlimit old{};

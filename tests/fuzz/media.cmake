@@ -5,4 +5,4 @@ telvista_add_fuzzer(media_stream_fuzz
 # File mode through the library's functions: a recording opened, sought and stepped.
 telvista_add_fuzzer(media_file_fuzz
   SOURCES ${PROJECT_SOURCE_DIR}/tests/media/file_mode_fuzz.cpp
-  LIBS TKL_Player telvista_platform)
+  LIBS TKL_Player telvista_common telvista_platform PkgConfig::FFMPEG)

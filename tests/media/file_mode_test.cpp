@@ -92,12 +92,13 @@ std::filesystem::path CameraLike(const std::string& codec, double seconds) {
 class Session {
  public:
   explicit Session(const std::filesystem::path& path, tkl::FileSession::Options options = {}) {
-    options.onPresent = [this](const AVFrame* f, int64_t) {
+    options.onPresent = [this](const AVFrame* f, int64_t pts) {
       const uint8_t* planes[3] = {f->data[0], f->data[1], f->data[2]};
       const int strides[3] = {f->linesize[0], f->linesize[1], f->linesize[2]};
       const uint64_t sum = PictureChecksum(planes, strides, f->width, f->height);
       std::lock_guard lock(mu_);
       shown_.push_back(sum);
+      times_.push_back(pts);
       cv_.notify_all();
     };
     video_.SetWindow(&window_);
@@ -121,6 +122,19 @@ class Session {
     std::lock_guard lock(mu_);
     return shown_.size();
   }
+  // The pictures shown from the `from`-th on: (frame number from 0, checksum).
+  std::vector<std::pair<size_t, uint64_t>> ShownSince(size_t from) {
+    std::lock_guard lock(mu_);
+    std::vector<std::pair<size_t, uint64_t>> out;
+    for (size_t i = from; i < shown_.size(); ++i)
+      out.emplace_back(static_cast<size_t>(times_[i] / 3600), shown_[i]);
+    return out;
+  }
+  // Waits until the session stopped by itself (the start of the file when playing backwards).
+  bool WaitStopped() {
+    for (int i = 0; i < 4000 && session_->Playing(); ++i) std::this_thread::sleep_for(5ms);
+    return !session_->Playing();
+  }
 
  private:
   platform::HeadlessWindow window_{88, 72};
@@ -129,6 +143,7 @@ class Session {
   std::mutex mu_;
   std::condition_variable cv_;
   std::vector<uint64_t> shown_;
+  std::vector<int64_t> times_;
   std::unique_ptr<tkl::FileSession> session_;
 };
 
@@ -260,4 +275,160 @@ TEST_P(SteppingBack, ThroughTwoGroupsShowsFfmpegsPicturesAndDecodesEachOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Codecs, SteppingBack, ::testing::Values("h264", "h265"));
 
+TEST(PlayingBackwards, AtOneTimesShowsEveryPictureOfTheGroupsInReverse) {
+  const auto file = CameraLike("h264", 3);
+  const std::vector<uint64_t> reference = FfmpegPictures(file, 352, 288);
+  ASSERT_EQ(reference.size(), 75u);
+  Session s(file);
+  ASSERT_TRUE(s);
+  ASSERT_EQ(s.Shown([&] { s->Seek(60 * 40); }), reference[60]);
+  const size_t from = s.ShownCount();
+  s->SetEveryFrame(true);  // no catching up, even on a slow machine
+  s->SetBackward(true);
+  s->Play();
+  ASSERT_TRUE(s.WaitStopped()) << "it stops on the first picture";
+  const auto shown = s.ShownSince(from);
+  ASSERT_EQ(shown.size(), 60u);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    ASSERT_EQ(shown[i].first, 59 - i);
+    ASSERT_EQ(shown[i].second, reference[59 - i]) << i;
+  }
+  EXPECT_EQ(s->PlayedFrame(), 1u);
+  EXPECT_EQ(s->PlayedMs(), 0u);
+  EXPECT_LE(s->GetStats().cachedBytes, tkl::FileSession::kCacheBytes);
+}
+
+TEST(PlayingBackwards, AboveOneTimesAndScanningForwardsShowKeyFramesInOrder) {
+  mediasource::SourceConfig c;  // a key frame every second
+  const auto file = media_test::MakeRecording(Dir(), "scan.Mp4", c, 12);
+  const std::vector<uint64_t> reference = FfmpegPictures(file, 352, 288);
+  ASSERT_EQ(reference.size(), 300u);
+  Session s(file);
+  ASSERT_TRUE(s);
+  const auto checkKeys = [&](const std::vector<std::pair<size_t, uint64_t>>& shown, bool forward) {
+    ASSERT_GE(shown.size(), 3u);
+    for (size_t i = 0; i < shown.size(); ++i) {
+      EXPECT_EQ(shown[i].first % 25, 0u) << "a key frame: " << shown[i].first;
+      EXPECT_EQ(shown[i].second, reference[shown[i].first]);
+      if (i > 0) {
+        EXPECT_EQ(shown[i].first > shown[i - 1].first, forward)
+            << shown[i - 1].first << " then " << shown[i].first;
+        EXPECT_NE(shown[i].first, shown[i - 1].first);
+      }
+    }
+  };
+  for (float speed : {16.0f, 64.0f}) {
+    SCOPED_TRACE(speed);
+    s.Shown([&] { s->Seek(0); });
+    size_t from = s.ShownCount();
+    s->SetSpeed(speed);
+    s->SetBackward(false);
+    s->Play();
+    for (int i = 0; i < 4000 && !s->AtEnd(); ++i) std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(s->AtEnd());
+    checkKeys(s.ShownSince(from), true);
+    // Backwards from the end, key frames only above 1x.
+    from = s.ShownCount();
+    s->SetBackward(true);
+    s->Play();
+    ASSERT_TRUE(s.WaitStopped());
+    checkKeys(s.ShownSince(from), false);
+    EXPECT_EQ(s->PlayedFrame(), 1u) << "back to the first key frame";
+  }
+}
+
+TEST(PlayingBackwards, PositionAndCounterStayTrueAcrossSpeedsAndDirections) {
+  const auto file = CameraLike("h264", 3);
+  const std::vector<uint64_t> reference = FfmpegPictures(file, 352, 288);
+  Session s(file);
+  ASSERT_TRUE(s);
+  // Every picture shown carries the position and number the session reports for it; after
+  // each switch a single step lands next to the picture the position names.
+  const auto stepAndCheck = [&](bool forward) {
+    const uint32_t before = s->PlayedFrame();
+    const uint64_t picture = s.Shown([&] { s->Step(forward); });
+    const uint32_t now = s->PlayedFrame();
+    EXPECT_EQ(now, forward ? std::min(before + 1, 75u) : std::max(before - 1, 1u));
+    EXPECT_EQ(picture, reference[now - 1]);
+    EXPECT_EQ(s->PlayedMs(), (now - 1) * 40u);
+  };
+  s.Shown([&] { s->Seek(2000); });
+  EXPECT_EQ(s->PlayedFrame(), 51u);
+  struct Phase {
+    float speed;
+    bool backward;
+  };
+  const Phase phases[] = {{4.0f, true}, {1.0f, false}, {0.5f, true}, {32.0f, false},
+                          {2.0f, true}, {9.0f, false}, {1.0f, true}};
+  size_t from = s.ShownCount();
+  for (const Phase& p : phases) {
+    SCOPED_TRACE(::testing::Message() << p.speed << (p.backward ? " backwards" : " forwards"));
+    s->SetSpeed(p.speed);
+    s->SetBackward(p.backward);
+    if (s->PlayedFrame() <= 2 && p.backward) s.Shown([&] { s->Seek(2000); });
+    if (s->PlayedFrame() >= 74 && !p.backward) s.Shown([&] { s->Seek(1000); });
+    s->Play();
+    const size_t shownBefore = s.ShownCount();
+    for (int i = 0; i < 2000 && s.ShownCount() < shownBefore + 3 && s->Playing(); ++i)
+      std::this_thread::sleep_for(2ms);
+    s->Pause();
+    stepAndCheck(!p.backward);
+    stepAndCheck(p.backward);
+  }
+  for (const auto& [frame, sum] : s.ShownSince(from)) ASSERT_EQ(sum, reference[frame]) << frame;
+}
+
 }  // namespace
+
+namespace decode_level_test {
+
+using tkl::DecodeLevel;
+using T = DecodeLevel::Clock::time_point;
+
+// Pictures at `fps` (wall) for `seconds`, each ready `late` after (or, negative, before) its
+// time.
+void Feed(DecodeLevel& level, T& now, double seconds, int fps, std::chrono::milliseconds late) {
+  const auto step = std::chrono::microseconds(1000000 / fps);
+  for (int i = 0; i < static_cast<int>(seconds * fps); ++i) {
+    now += step;
+    level.Picture(now - late, now);
+  }
+}
+
+TEST(DecodeLevel, FallingBehindSkipsMoreAndTimeToSpareSkipsLessWaitingLongerAfterFailures) {
+  DecodeLevel level;
+  T now{};
+  now += std::chrono::hours(1);
+  level.Reset(now);
+  Feed(level, now, 2, 25, -20ms);
+  EXPECT_EQ(level.Level(), DecodeLevel::kEveryFrame) << "on time";
+  Feed(level, now, 0.3, 25, 100ms);
+  EXPECT_EQ(level.Level(), DecodeLevel::kEveryFrame) << "a little late is not behind";
+  Feed(level, now, 0.1, 25, 400ms);
+  EXPECT_EQ(level.Level(), DecodeLevel::kReferenceFrames);
+  Feed(level, now, 0.3, 25, 400ms);
+  EXPECT_EQ(level.Level(), DecodeLevel::kReferenceFrames) << "a change needs time to show";
+  Feed(level, now, 0.3, 25, 400ms);
+  EXPECT_EQ(level.Level(), DecodeLevel::kKeyFrames);
+  Feed(level, now, 5, 25, 400ms);
+  EXPECT_EQ(level.Level(), DecodeLevel::kKeyFrames) << "nothing beyond key frames";
+  // Plenty of time to spare (three quarters waiting): a step down after a second of it.
+  Feed(level, now, 0.8, 5, -150ms);
+  EXPECT_EQ(level.Level(), DecodeLevel::kKeyFrames);
+  Feed(level, now, 0.6, 5, -150ms);
+  EXPECT_EQ(level.Level(), DecodeLevel::kReferenceFrames);
+  // That was too much: behind again at once, so the next try waits twice as long (4 s).
+  Feed(level, now, 0.8, 25, 400ms);
+  EXPECT_EQ(level.Level(), DecodeLevel::kKeyFrames);
+  Feed(level, now, 3.5, 5, -150ms);
+  EXPECT_EQ(level.Level(), DecodeLevel::kKeyFrames) << "not yet";
+  Feed(level, now, 1, 5, -150ms);
+  EXPECT_EQ(level.Level(), DecodeLevel::kReferenceFrames);
+  // Busy most of the time but not behind: stays.
+  Feed(level, now, 10, 25, -5ms);
+  EXPECT_EQ(level.Level(), DecodeLevel::kReferenceFrames);
+  level.Reset(now);
+  EXPECT_EQ(level.Level(), DecodeLevel::kEveryFrame) << "a new speed starts with every picture";
+}
+
+}  // namespace decode_level_test

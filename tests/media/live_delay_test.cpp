@@ -166,6 +166,32 @@ TEST(LiveDelay, ADecoderThatKeepsUpShowsEveryPicture) {
   for (const auto& p : shown) EXPECT_LE(p.delay, 10ms + 5 * 40ms);
 }
 
+// A key frame may take a third of a second to arrive. The pictures the decoder holds back for
+// reordering (a reference frame is shown after the B-frames sent behind it) come out as soon
+// as the key frame's first packets show it is an IDR picture, not when all of it has come.
+TEST(LiveDelay, PicturesHeldForReorderingComeOutWhenAKeyFrameBeginsToArrive) {
+  for (const auto codec : {common::VideoCodec::kH264, common::VideoCodec::kH265}) {
+    const Clip& clip = NoisyClip(codec);
+    tkl::AudioOutput audio("null");
+    size_t shown = 0;
+    tkl::StreamDecoder d(codec, audio, [&](AVFrame*, int64_t, LiveTime) { ++shown; });
+    const LiveTime now{};
+    // The first group of pictures, then the first 20 packets of the next key frame (x265 puts
+    // 2.3 kB of its settings before each key frame's first slice).
+    const size_t part = clip.unitStarts[25] + 20 * 188;
+    d.Feed(clip.ts.data(), part, false, false, now);
+    while (d.DecodeNext(now, std::chrono::hours(1), DecodeStep::kFull, false)) {
+    }
+    EXPECT_EQ(shown, 25u) << "the whole first group, codec " << static_cast<int>(codec);
+    // The rest decodes as before.
+    d.Feed(clip.ts.data() + part, clip.ts.size() - part, false, false, now);
+    while (d.DecodeNext(now, std::chrono::hours(1), DecodeStep::kFull, false)) {
+    }
+    EXPECT_EQ(d.Counts().decoderDropped + d.Counts().skippedAfterLoss, 0u);
+    EXPECT_GE(shown + 3, clip.Units() - 1);
+  }
+}
+
 // The clip decoded at one step, as fast as possible, into pictures: their count and
 // checksums of the luma planes.
 struct StepRun {
@@ -197,18 +223,30 @@ class LiveSteps : public ::testing::TestWithParam<common::VideoCodec> {};
 
 TEST_P(LiveSteps, EachStepDecodesLessAndCountsWhatItLeavesOut) {
   const common::VideoCodec codec = GetParam();
-  const StepRun full = DecodeAtStep(codec, DecodeStep::kFull, true);
+  const StepRun full = DecodeAtStep(codec, DecodeStep::kFull, false);
   const size_t units = NoisyClip(codec).Units() - 1;  // the last is never complete
   ASSERT_EQ(full.counts.units, units);
   EXPECT_EQ(full.counts.decoderDropped, 0u);
   EXPECT_LT(full.sums.size(), units);
   EXPECT_GE(full.sums.size() + 3, units) << "a few held for reordering";
 
-  // Without the loop filter: as many pictures, but not the same ones; a large pane keeps it.
+  // A small pane leaves out the loop filter on the pictures nothing refers to at every step:
+  // those differ, the references (key frames, P-frames) do not. At the step "no loop filter"
+  // it goes on all pictures, and the change carries over to the ones that follow. A large
+  // pane keeps the filter.
+  auto same = [&](const StepRun& a) {
+    size_t n = 0;
+    for (size_t i = 0; i < std::min(a.sums.size(), full.sums.size()); ++i) n += a.sums[i] == full.sums[i];
+    return n;
+  };
+  const StepRun fullSmall = DecodeAtStep(codec, DecodeStep::kFull, true);
   const StepRun noFilterSmall = DecodeAtStep(codec, DecodeStep::kNoLoopFilter, true);
   const StepRun noFilterLarge = DecodeAtStep(codec, DecodeStep::kNoLoopFilter, false);
+  EXPECT_EQ(fullSmall.sums.size(), full.sums.size());
   EXPECT_EQ(noFilterSmall.sums.size(), full.sums.size());
-  EXPECT_NE(noFilterSmall.sums, full.sums);
+  EXPECT_LT(same(fullSmall), full.sums.size() * 3 / 4) << "B-frames differ";
+  EXPECT_GT(same(fullSmall), full.sums.size() / 5) << "references do not";
+  EXPECT_LT(same(noFilterSmall), same(fullSmall));
   EXPECT_EQ(noFilterLarge.sums, full.sums);
 
   // Reference frames only: the B-frames nobody refers to are skipped by the decoder.

@@ -36,6 +36,7 @@ TEST_F(PlaybackDialogTest, InitialisationPlacesControlsAndVideoWindows) {
       {5029, u"结束剪辑", 102, 485, 40, 14},
       {5011, u"录像文件另存到", 589, 139, 68, 14},
       {5006, u"最新", 624, 219, 39, 14},
+      {1033, u"倒放", 228, 485, 40, 14},
   };
   for (const Control& c : buttons) {
     QPushButton* b = Button(c.id);
@@ -43,8 +44,9 @@ TEST_F(PlaybackDialogTest, InitialisationPlacesControlsAndVideoWindows) {
     EXPECT_EQ(b->text(), QString::fromUtf16(c.text)) << c.id;
     EXPECT_EQ(b->geometry(), platform::DuRect(c.x, c.y, c.w, c.h)) << c.id;
   }
-  // The template's twenty, and 导出MP4 (5030) and 时间轴回放 (5040) added beside them.
-  EXPECT_EQ(dialog_->findChildren<QPushButton*>().size(), 22);
+  // The template's twenty, and 导出MP4 (5030), 时间轴回放 (5040) and 倒放 (1033) added beside
+  // them.
+  EXPECT_EQ(dialog_->findChildren<QPushButton*>().size(), 23);
   EXPECT_TRUE(Button(1)->isDefault());
   EXPECT_EQ(dialog_->size(), QSize(1026, 768));
 

@@ -7,7 +7,7 @@
 #include "platform/prefix.h"
 #include "player/ui/skin_slider.h"
 #include "tests/player/player_fixture.h"
-#include "tkl_player/TKL_Player.h"
+#include "tkl_player/TKL_PlayerExt.h"
 
 namespace pelvora_test {
 namespace {
@@ -44,10 +44,16 @@ TEST_F(PaneCommandsTest, SpeedButtonsStepOnlyPlayingOrPausedPanes) {
   OpenThroughButton(file);
   PressTimes(1031, 8);
   EXPECT_EQ(Text(5021), "9.0");
-  PressTimes(1031, 2);
-  EXPECT_EQ(Text(5021), "9.0");
-  // A paused pane takes the step too and keeps it for the next play.
+  // Beyond 9x the scanning speeds, key frames only, up to 64x.
+  PressTimes(1031, 1);
+  EXPECT_EQ(Text(5021), "16.0");
+  PressTimes(1031, 3);
+  EXPECT_EQ(Text(5021), "64.0");
+  EXPECT_FLOAT_EQ(dialog_->Pane(1).speed(), 64.0f);
+  // A paused pane takes the step too and keeps it for the next play: down the same steps.
   Click(1001);
+  PressTimes(1032, 3);
+  EXPECT_EQ(Text(5021), "9.0");
   PressTimes(1032, 1);
   EXPECT_EQ(Text(5021), "8.0");
   Click(1000);
@@ -211,8 +217,10 @@ TEST_F(PaneCommandsTest, EveryDragOfThePlayingSliderSeeksWhereReleased) {
     const char* name;
     int pressOffset;  // from the thumb's centre, in pixels
     int toValue;      // where the drag ends
-  } drags[] = {{"on the thumb", 0, 40},          {"just behind the thumb", -12, 45},
-               {"just before the thumb", 12, 20}, {"far from the thumb", 200, 50},
+  } drags[] = {{"on the thumb", 0, 40},
+               {"just behind the thumb", -12, 45},
+               {"just before the thumb", 12, 20},
+               {"far from the thumb", 200, 50},
                {"on the thumb, backwards", 0, 5}};
   for (const auto& d : drags) {
     SCOPED_TRACE(d.name);
@@ -257,6 +265,35 @@ TEST_F(PaneCommandsTest, SingleStepsMoveOneFrameEachWay) {
   Click(1012);
   EXPECT_TRUE(WaitUntil([&] { return RODIVODOD_FileGetPlayedFrame(player) == frame; }));
   EXPECT_EQ(dialog_->Pane(0).state(), Paused);
+}
+
+TEST_F(PaneCommandsTest, PlayBackwardsRunsThePaneBackAndPlayGoesForwardsAgain) {
+  Click(pelvora::kPlayBackwardId);  // no player: nothing
+  EXPECT_EQ(dialog_->Pane(0).state(), Idle);
+  EXPECT_EQ(dialog_->TimerId(), 0u);
+
+  OpenThroughButton(MakeRecording("C:\\rec\\back.Mp4", {.seconds = 20}));
+  const int32_t player = dialog_->Pane(0).player();
+  ASSERT_EQ(RODIVODOD_FileSetPlayTime(player, 10000), 1);
+  ASSERT_TRUE(WaitUntil([&] { return RODIVODOD_FileGetPlayedTime(player) >= 10000; }));
+  Click(pelvora::kPlayBackwardId);
+  EXPECT_EQ(dialog_->Pane(0).state(), Playing);
+  EXPECT_NE(dialog_->TimerId(), 0u);
+  EXPECT_EQ(TKL_FileGetBackward(player), 1);
+  const uint32_t from = RODIVODOD_FileGetPlayedTime(player);
+  ASSERT_TRUE(WaitUntil([&] { return RODIVODOD_FileGetPlayedTime(player) + 1000 <= from; }));
+  // At a scanning speed it goes on backwards, key frames only.
+  PressTimes(1031, 9);
+  EXPECT_EQ(Text(5021), "16.0");
+  const uint32_t fast = RODIVODOD_FileGetPlayedTime(player);
+  ASSERT_TRUE(WaitUntil([&] { return RODIVODOD_FileGetPlayedTime(player) + 2000 <= fast; }));
+  PressTimes(1032, 9);
+  EXPECT_EQ(Text(5021), "1.0");
+
+  Click(1000);
+  EXPECT_EQ(TKL_FileGetBackward(player), 0);
+  const uint32_t back = RODIVODOD_FileGetPlayedTime(player);
+  ASSERT_TRUE(WaitUntil([&] { return RODIVODOD_FileGetPlayedTime(player) >= back + 1000; }));
 }
 
 TEST_F(PaneCommandsTest, SoundBoxSwitchesOnlyFilesWithSound) {

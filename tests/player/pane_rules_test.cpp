@@ -38,7 +38,13 @@ TEST(SpeedSteps, LabelsAfterRepeatedPresses) {
       {"slower x30 stays", SlowerSpeed, 1.0f, 30, "0.1"},
       {"faster x1", FasterSpeed, 1.0f, 1, "2.0"},
       {"faster x8", FasterSpeed, 1.0f, 8, "9.0"},
-      {"faster x12 stays", FasterSpeed, 1.0f, 12, "9.0"},
+      {"faster x9: scanning", FasterSpeed, 1.0f, 9, "16.0"},
+      {"faster x10", FasterSpeed, 1.0f, 10, "32.0"},
+      {"faster x11", FasterSpeed, 1.0f, 11, "64.0"},
+      {"faster x14 stays", FasterSpeed, 1.0f, 14, "64.0"},
+      {"slower from 64", SlowerSpeed, 64.0f, 1, "32.0"},
+      {"slower from 64 x3: every picture again", SlowerSpeed, 64.0f, 3, "9.0"},
+      {"slower from 64 x4", SlowerSpeed, 64.0f, 4, "8.0"},
       {"slower from 9", SlowerSpeed, 9.0f, 8, "1.0"},
   };
   for (const Case& c : cases)

@@ -1,6 +1,7 @@
 // storage-crash-child: the live view's recording side in a process of its own, for the crash
 // test: 16 windows connect to dvr-sim's channels, record through their links, writers and
 // the storage housekeeping (as the control runs them), and the process waits to be killed.
+// The media library is the link tests' double: nothing is decoded.
 //
 //   storage-crash-child PREFIX PORT1 ... PORTn
 //

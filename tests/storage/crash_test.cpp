@@ -134,9 +134,10 @@ TEST(Crash, AKilledRecorderLeavesEveryFilePlayableToWithinASecondOfTheKill) {
   Child child(args);
   ASSERT_TRUE(child.Running());
   ASSERT_TRUE(child.WaitFor("recording", 60s));
-  // Three seconds of recording, by the stream sent.
+  // About three seconds of recording, by the stream sent (the picture takes some 14
+  // datagrams a second).
   const auto started = sim.Log().Count(0, telvista::MsgStream);
-  for (int i = 0; i < 3000 && sim.Log().Count(0, telvista::MsgStream) < started + 75 * 3; ++i)
+  for (int i = 0; i < 3000 && sim.Log().Count(0, telvista::MsgStream) < started + 42; ++i)
     std::this_thread::sleep_for(5ms);
   child.Kill();
   // What each channel had sent when the recorder died (dvr-sim streams on into the void).
@@ -146,6 +147,7 @@ TEST(Crash, AKilledRecorderLeavesEveryFilePlayableToWithinASecondOfTheKill) {
   sim.Stop();
 
   const fs::path store = prefix.DriveC() / "NexrecFile";
+  std::vector<int> expectedFrames;
   for (int k = 0; k < kWindows; ++k) {
     SCOPED_TRACE("window " + std::to_string(k + 1));
     // The window's one file.
@@ -176,18 +178,29 @@ TEST(Crash, AKilledRecorderLeavesEveryFilePlayableToWithinASecondOfTheKill) {
     size_t due = 0;
     while (due < sent.at.size() && sent.at[due] <= killedAt - 1s) ++due;
     EXPECT_GE(whole, due) << "of " << sent.payloads.size();
-    // It decodes: a frame for every 40 ms up to then, less the frames before the first key
-    // frame (at most one second of them).
-    const fs::path body = prefix.Root() / ("body" + std::to_string(k) + ".ts");
-    testing_support::WriteBytes(body, file.substr(1024));
-    const std::string frames = testing_support::RunCommand(
-        "ffprobe -v quiet -select_streams v:0 -count_frames -show_entries stream=nb_read_frames "
-        "-of default=nw=1:nk=1 '" +
-        body.string() + "'");
+    // Decoded below, all files at once.
+    testing_support::WriteBytes(prefix.Root() / ("body" + std::to_string(k) + ".ts"),
+                                file.substr(1024));
+    expectedFrames.push_back(static_cast<int>(
+        (std::chrono::duration<double>(killedAt - 1s - sent.headerAt).count() - 1) * 25));
+  }
+
+  // Every file decodes: a frame for every 40 ms up to a second before the kill, less the
+  // frames before the first key frame (at most one second of them). ffprobe counts them,
+  // one process per file, side by side.
+  std::string command = "cd '" + prefix.Root().string() + "' && for k in $(seq 0 " +
+                        std::to_string(kWindows - 1) +
+                        "); do ffprobe -v quiet -select_streams v:0 -count_frames -show_entries "
+                        "stream=nb_read_frames -of default=nw=1:nk=1 body$k.ts > frames$k.txt & "
+                        "done; wait";
+  testing_support::RunCommand(command);
+  for (int k = 0; k < kWindows; ++k) {
+    SCOPED_TRACE("window " + std::to_string(k + 1));
+    const std::string frames =
+        testing_support::ReadBytes(prefix.Root() / ("frames" + std::to_string(k) + ".txt"));
     ASSERT_FALSE(frames.empty());
     ASSERT_TRUE(std::isdigit(static_cast<unsigned char>(frames[0]))) << frames;
-    const double seconds = std::chrono::duration<double>(killedAt - 1s - sent.headerAt).count();
-    EXPECT_GE(std::stoi(frames), static_cast<int>((seconds - 1) * 25)) << seconds << " s";
+    EXPECT_GE(std::stoi(frames), expectedFrames[k]);
   }
 }
 

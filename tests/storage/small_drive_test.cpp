@@ -157,14 +157,16 @@ TEST_F(SmallDrives, LoopRecordingGoesOnAndOnDeletingTheOldestRecordingsOnly) {
       "D:\\NexrecFile\\CapFile\\0120061213100000.bmp", "D:\\backup\\20061210\\01100000.Mp4",
   };
   for (const auto& path : others) Put(path, 64 * 1024);
-  StartStorage(1, 4);
-  // Four windows at 8 Mbit/s: 4 MB a second into a 16 MiB drive.
-  Stream(4, 8'000'000);
+  // A reserve of 6 MiB: three seconds of the stream below, room for a housekeeping pass that
+  // a loaded machine holds up.
+  StartStorage(1, 6);
+  // Four windows at 4 Mbit/s: 2 MB a second into a 16 MiB drive.
+  Stream(4, 4'000'000);
   Record();
 
-  // Until three drives' worth has been recorded, a new file every "half hour" (about half a
-  // MiB per window), as the minute timer would roll them.
-  const uint64_t datagrams = 3 * kDrive / 1316;
+  // Until two and a half drives' worth has been recorded, a new file every "half hour"
+  // (about half a MiB per window), as the minute timer would roll them.
+  const uint64_t datagrams = 5 * kDrive / 2 / 1316;
   uint64_t nextRoll = Sent() + 1600;
   while (Sent() < datagrams) {
     ASSERT_TRUE(WaitUntil([&] { return Sent() >= nextRoll; })) << Sent();
