@@ -13,10 +13,13 @@
 #   --seconds S          length of each file (1800)
 #   --kind KIND          content kind of make_content.sh (cif)
 #   --gaps               leave some files out (a different pattern per channel), for pictures
+#   --sparse             every file a copy of its own, of the content's size, holding only the
+#                        content's first and last MiB (the rest a hole): for measuring the
+#                        index, which reads only the two ends, on files that share no pages
 #   --build DIR          build folder (build)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-date=20261212 channels=16 files=48 seconds=1800 kind=cif gaps=0 build="$root/build"
+date=20261212 channels=16 files=48 seconds=1800 kind=cif gaps=0 sparse=0 build="$root/build"
 while [[ $# -gt 0 && $1 == --* ]]; do
   case $1 in
     --date) date=$2; shift 2 ;;
@@ -25,11 +28,12 @@ while [[ $# -gt 0 && $1 == --* ]]; do
     --seconds) seconds=$2; shift 2 ;;
     --kind) kind=$2; shift 2 ;;
     --gaps) gaps=1; shift ;;
+    --sparse) sparse=1; shift ;;
     --build) build=$2; shift 2 ;;
     *) echo "make_day: unknown option $1" >&2; exit 2 ;;
   esac
 done
-[[ $# -eq 1 ]] || { sed -n '2,17p' "$0" >&2; exit 2; }
+[[ $# -eq 1 ]] || { sed -n '2,20p' "$0" >&2; exit 2; }
 prefix=$(realpath -m "$1")
 tool="$build/tools/prefix_tool/telvista-prefix"
 [[ -x $tool ]] || ninja -C "$build" telvista-prefix >/dev/null
@@ -49,7 +53,16 @@ for ((c = 1; c <= channels; c++)); do
     start=$((k * seconds + offset))
     ((start >= 86400)) && break
     name=$(printf "%02d%02d%02d%02d.Mp4" "$c" $((start / 3600)) $((start / 60 % 60)) $((start % 60)))
-    ln -sfn "$content" "$folder/$name"
+    if ((sparse)); then
+      size=$(stat -c %s "$content")
+      rm -f "$folder/$name"
+      head -c 1048576 "$content" > "$folder/$name"
+      truncate -s "$size" "$folder/$name"
+      tail -c 1048576 "$content" | dd of="$folder/$name" bs=1M seek=$((size - 1048576)) \
+        oflag=seek_bytes conv=notrunc status=none
+    else
+      ln -sfn "$content" "$folder/$name"
+    fi
   done
 done
 echo "$prefix"

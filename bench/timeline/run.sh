@@ -7,8 +7,9 @@
 #     long, in parallel;
 #  2. the same at 4x (SECONDS of the day's clock, a quarter of that in wall time);
 #  3. a click on the timeline (a seek) until all nine panes show the new time, 20 times;
-#  4. the index of a day of 16 channels x 48 files of 30 minutes (CIF), without and with the
-#     times cache.
+#  4. the index of a day of 16 channels x 48 files of 30 minutes (CIF, each file of its own),
+#     without and with the times cache; with DROP_CACHES=1 (root) the page cache is dropped
+#     before each round without the times cache, so that the probe reads from the disk.
 # The machine is shared: figures move with the load of others (see `uptime` printed first).
 # Usage: bench/timeline/run.sh [build folder] [seconds]   (default: build, 600).
 set -euo pipefail
@@ -47,5 +48,6 @@ echo "== click to all nine panes"
 "$bench" click 20261212 9 20
 
 echo "== index of 16 channels x 48 files"
-bench/timeline/make_day.sh --build "$build" --kind cif --channels 16 --files 48 "$work/day16" >/dev/null
+bench/timeline/make_day.sh --build "$build" --kind cif --channels 16 --files 48 --sparse \
+  "$work/day16" >/dev/null
 TELVISTA_PREFIX=$work/day16 "$bench" index 20261212 5

@@ -14,6 +14,7 @@
 //   timeline-bench index DATE ROUNDS
 //       builds the day's index without the times cache (every recording probed) and with it.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -254,8 +255,18 @@ int Index(const Day& day, int rounds) {
   std::vector<double> cold, cached;
   size_t files = 0, probed = 0;
   uint64_t bytes = 0;
+  const bool drop = std::getenv("DROP_CACHES") && std::string(std::getenv("DROP_CACHES")) == "1";
+  bool dropped = false;
   for (int r = 0; r < rounds; ++r) {
     std::filesystem::remove(*file);
+    if (drop) {
+      // The probe then reads the recordings' ends from the disk (needs root).
+      ::sync();
+      if (std::FILE* f = std::fopen("/proc/sys/vm/drop_caches", "w")) {
+        dropped = std::fputs("3\n", f) >= 0;
+        dropped = std::fclose(f) == 0 && dropped;
+      }
+    }
     auto t0 = Steady::now();
     {
       TimesCache cache(*file);
@@ -280,9 +291,11 @@ int Index(const Day& day, int rounds) {
   std::sort(cold.begin(), cold.end());
   std::sort(cached.begin(), cached.end());
   std::printf(
-      "index of %zu recordings: without the times cache (%zu probed, %.1f MB read) median %.0f "
-      "ms (min %.0f, max %.0f); with it median %.1f ms (min %.1f, max %.1f); %d rounds\n",
-      files, probed, static_cast<double>(bytes) / 1e6, cold[cold.size() / 2], cold.front(),
+      "index of %zu recordings: without the times cache (%zu probed, %.1f MB read, page cache "
+      "%s) median %.0f ms (min %.0f, max %.0f); with it median %.1f ms (min %.1f, max %.1f); "
+      "%d rounds\n",
+      files, probed, static_cast<double>(bytes) / 1e6, dropped ? "dropped" : "as it was",
+      cold[cold.size() / 2], cold.front(),
       cold.back(), cached[cached.size() / 2], cached.front(), cached.back(), rounds);
   return 0;
 }
