@@ -3,6 +3,7 @@
 #  (a) file-mode decoding of a 60 s D1 recording (704x576, 25 fps, 2 Mbit/s H.264) as fast as
 #      possible into a 352x288 headless window, against
 #      ffmpeg -threads 1 -i same.ts -vf scale=352:288 -f null -
+#      and the same on camera-like D1 in H.264 and H.265 (bench/content/make_content.sh);
 #  (b) 16 live D1 streams at real-time rate into 16 headless 176x144 windows for 30 s: CPU
 #      used and frames dropped, against 16 ffmpeg processes decoding the same streams at
 #      their native rate (-re) and scaling to 176x144.
@@ -34,24 +35,37 @@ done
 wait
 for ch in $(seq 1 16); do tail -c +1025 "$work/live_$ch.mp4" > "$work/live_$ch.ts"; done
 
-echo "== (a) 60 s D1 file decode into 352x288 (best of 3 runs each, alternating)"
 best() { printf '%s\n' "$@" | sort -g | head -n1; }
-our_walls=() ff_walls=() our_cpus=() ff_cpus=()
-for run in 1 2 3; do
-  ours=$("$build/bench/media/media_file_decode_bench" "$work/d1_60s.mp4")
-  echo "TKL_Player: $ours"
-  our_walls+=("$(echo "$ours" | sed -n 's/.*wall=\([0-9.]*\).*/\1/p')")
-  our_cpus+=("$(echo "$ours" | sed -n 's/.*cpu=\([0-9.]*\).*/\1/p')")
-  start=$(date +%s.%N)
-  cpu=$(cpu_of ffmpeg -hide_banner -loglevel error -threads 1 -i "$work/d1_60s.ts" \
-    -vf scale=352:288 -f null -)
-  end=$(date +%s.%N)
-  ff_walls+=("$(echo "$start $end" | awk '{printf "%.3f", $2-$1}')")
-  ff_cpus+=("$cpu")
-  echo "ffmpeg:     wall=${ff_walls[-1]} cpu=$cpu"
+# File decode of RECORDING (its body BODY) into 352x288, best of 3 runs each, alternating.
+file_decode() {
+  local label=$1 recording=$2 body=$3 run ours start end cpu
+  local our_walls=() ff_walls=() our_cpus=() ff_cpus=()
+  for run in 1 2 3; do
+    ours=$("$build/bench/media/media_file_decode_bench" "$recording")
+    echo "TKL_Player: $ours"
+    our_walls+=("$(echo "$ours" | sed -n 's/.*wall=\([0-9.]*\).*/\1/p')")
+    our_cpus+=("$(echo "$ours" | sed -n 's/.*cpu=\([0-9.]*\).*/\1/p')")
+    start=$(date +%s.%N)
+    cpu=$(cpu_of ffmpeg -hide_banner -loglevel error -threads 1 -i "$body" \
+      -vf scale=352:288 -f null -)
+    end=$(date +%s.%N)
+    ff_walls+=("$(echo "$start $end" | awk '{printf "%.3f", $2-$1}')")
+    ff_cpus+=("$cpu")
+    echo "ffmpeg:     wall=${ff_walls[-1]} cpu=$cpu"
+  done
+  echo "$(best "${our_walls[@]}") $(best "${ff_walls[@]}") $(best "${our_cpus[@]}") $(best "${ff_cpus[@]}")" |
+    awk -v l="$label" '{printf "%s best wall: TKL_Player %.3f s, ffmpeg %.3f s; time ratio = %.2f (goal <= 1.2); CPU ratio = %.2f\n", l, $1, $2, $1/$2, $3/$4}'
+}
+
+echo "== (a) 60 s D1 file decode into 352x288 (best of 3 runs each, alternating)"
+file_decode "(a)" "$work/d1_60s.mp4" "$work/d1_60s.ts"
+
+# Camera-like content (noisy pictures) as the second figure, H.264 and H.265.
+for kind in d1 d1-h265; do
+  recording=$(bench/content/make_content.sh --build "$build" "$kind" 60)
+  echo "== (a') 60 s camera-like $kind file decode into 352x288"
+  file_decode "(a') $kind" "$recording" "${recording%.*}.ts"
 done
-echo "$(best "${our_walls[@]}") $(best "${ff_walls[@]}") $(best "${our_cpus[@]}") $(best "${ff_cpus[@]}")" |
-  awk '{printf "(a) best wall: TKL_Player %.3f s, ffmpeg %.3f s; time ratio = %.2f (goal <= 1.2); CPU ratio = %.2f\n", $1, $2, $1/$2, $3/$4}'
 
 echo "== (b) 16 live D1 streams, real time, 30 s, into 176x144"
 ours=$("$build/bench/media/media_live_streams_bench" 30 "$work"/live_{1..16}.mp4)
