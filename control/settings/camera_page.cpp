@@ -51,9 +51,11 @@ void CameraPage::Load() {
   url_->setText(platform::QFromGbk(cam.url));
   transport_->setCurrentIndex(cam.transport == "udp" ? 1 : 0);
   if (!testing_) result_->clear();
+  loadedFor_ = WindowIndex(SelectedWindow);
 }
 
 void CameraPage::Store() {
+  if (loadedFor_ != WindowIndex(SelectedWindow)) return;
   ExCameraSettings& cam = WorkingExSettings.cameras[WindowIndex(SelectedWindow)];
   cam.url = platform::QToGbk(url_->text().trimmed());
   cam.transport = transport_->currentIndex() == 1 ? "udp" : "tcp";

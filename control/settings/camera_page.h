@@ -21,7 +21,9 @@ class CameraPage : public QWidget {
 
   // Controls <- the selected window's camera settings.
   void Load();
-  // The selected window's camera settings <- controls (blanks around the URL dropped).
+  // The selected window's camera settings <- controls (blanks around the URL dropped); only
+  // when the controls hold that window's settings (the page was loaded for it), so a window
+  // whose camera page was never shown keeps its settings.
   void Store();
 
   // True while a connection test runs.
@@ -43,6 +45,7 @@ class CameraPage : public QWidget {
   std::thread probe_;
   std::atomic<bool> stopProbe_{false};
   bool testing_ = false;
+  int loadedFor_ = -1;  // the window whose settings the controls hold, -1 before the first Load
 };
 
 }  // namespace telvista

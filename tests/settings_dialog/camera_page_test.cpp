@@ -99,6 +99,28 @@ TEST_F(CameraPageTest, OkStoresEveryWindowsCameraCancelNothing) {
   EXPECT_EQ(liveEx.cameras[2].url, "");
 }
 
+// A window whose camera page was never shown keeps its camera: OK from another tab, and
+// windows changed on another tab, store nothing over it.
+TEST_F(CameraPageTest, WindowsNotShownOnTheCameraPageKeepTheirCamera) {
+  for (int i = 0; i < 3; ++i) {
+    liveEx.cameras[i].url = "rtsp://127.0.0.1:8554/" + std::to_string(i + 1);
+    liveEx.cameras[i].transport = "udp";
+  }
+  EXPECT_EQ(Run([&](QDialog& d) { Visible<QPushButton>(d, 1)->click(); }), 1);
+  EXPECT_EQ(Run([&](QDialog& d) {
+              Tab(d, kCameraTab);  // window 1 shown, then windows changed on another tab
+              Tab(d, 0);
+              Window(d, 1);
+              Window(d, 2);
+              Visible<QPushButton>(d, 1)->click();
+            }),
+            1);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(liveEx.cameras[i].url, "rtsp://127.0.0.1:8554/" + std::to_string(i + 1)) << i;
+    EXPECT_EQ(liveEx.cameras[i].transport, "udp") << i;
+  }
+}
+
 TEST_F(CameraPageTest, ConnectionTestReportsWithinFiveSeconds) {
   camera_test::CameraSimProcess sim;
   ASSERT_TRUE(sim.Start({"--user", "admin", "--password", "secret"})) << sim.Output();
