@@ -21,6 +21,7 @@
 #include "player/export/recording_info.h"
 #include "player/export/sha256.h"
 #include "player/export/target_file.h"
+#include "platform/file_in_use.h"
 
 #ifndef TELVISTA_VERSION
 #define TELVISTA_VERSION "unknown"
@@ -190,6 +191,27 @@ std::optional<int64_t> PesPtsAt(const std::filesystem::path& path, uint64_t offs
   return VideoPesPtsOfPacket(packet);
 }
 
+// The sources, held open and marked as in use for the whole export, so that the live view's
+// loop recording never deletes one half-way through.
+class HeldSources {
+ public:
+  HeldSources() = default;
+  HeldSources(const HeldSources&) = delete;
+  HeldSources& operator=(const HeldSources&) = delete;
+  ~HeldSources() {
+    for (int fd : fds_) ::close(fd);
+  }
+  void Hold(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;  // reading it reports why
+    platform::MarkInUse(fd);
+    fds_.push_back(fd);
+  }
+
+ private:
+  std::vector<int> fds_;
+};
+
 class Exporter {
  public:
   Exporter(const ExportRequest& request, ExportError* error) : req_(request), error_(error) {}
@@ -233,6 +255,7 @@ class Exporter {
 
   const ExportRequest& req_;
   ExportError* error_;
+  HeldSources held_;
   std::vector<RecordingInfo> infos_;
   const RecordingInfo* infoForPart_ = nullptr;
   std::vector<std::pair<uint64_t, uint64_t>> windows_;
@@ -354,6 +377,7 @@ std::optional<ExportSummary> Exporter::Run() {
 bool Exporter::Prepare() {
   if (req_.parts.empty()) return Fail(ExportErrorKind::kBadRange, "no recording given");
   for (const RecordingPart& part : req_.parts) {
+    held_.Hold(part.path);
     ExportError e;
     auto info = ReadRecordingInfo(part.path, &e);
     if (!info) return Fail(e.kind, e.detail);
@@ -543,16 +567,22 @@ bool Exporter::WriteOut(AVPacket* pkt, int stream) {
 bool Exporter::WriteVideo(AVPacket* pkt, int64_t pts, int64_t dts) {
   if (!partMapped_) {
     // The part's first frame: where it lies on the MP4's timeline.
-    partOrigin_ = dts;
-    partFirstPts_ = pts;
-    if (!firstFrameWritten_) {
-      partOffset_ = 0;
-    } else {
+    int64_t offset = 0;
+    if (firstFrameWritten_) {
       const int64_t wallOffset90k =
           (infoForPart_->WallMsOf(infoForPart_->firstVideoPts + pts) - summary_.wallStartMs) * 90 -
           (pts - dts);
-      partOffset_ = wallOffset90k > outVideoEnd_ + kJoinTolerance ? wallOffset90k : outVideoEnd_;
+      // Moments already written (recorded twice: a copy on another drive, or two recordings
+      // that overlap): the part joins at its first key frame that is not a whole second (the
+      // resolution of the names' start times) inside what is written, so that nothing is
+      // written twice and every frame keeps its wall time.
+      if (!(pkt->flags & AV_PKT_FLAG_KEY) || wallOffset90k + kJoinTolerance <= outVideoEnd_)
+        return true;
+      offset = wallOffset90k > outVideoEnd_ + kJoinTolerance ? wallOffset90k : outVideoEnd_;
     }
+    partOrigin_ = dts;
+    partFirstPts_ = pts;
+    partOffset_ = offset;
     partMapped_ = true;
   }
   if (!EnsureHeader(pts)) return false;

@@ -14,6 +14,7 @@
 #include "player/export/exporter.h"
 #include "player/export/recording_info.h"
 #include "player/export/sha256.h"
+#include "platform/file_in_use.h"
 #include "tests/export/export_fixture.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_prefix.h"
@@ -415,11 +416,18 @@ TEST_F(ExportTest, CancelLeavesNoFile) {
   EXPECT_FALSE(seen.empty());
   EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{"rec.Mp4"});
 
-  // Not cancelled: the progress rises to 100.
+  // Not cancelled: the progress rises to 100. Meanwhile the source is in use: the loop
+  // recording's deletion refuses it.
   cancel = false;
   seen.clear();
-  r.progress = [&](int percent) { seen.push_back(percent); };
+  bool deleted = false;
+  r.progress = [&](int percent) {
+    seen.push_back(percent);
+    deleted = deleted || platform::DeleteIfUnused(source);
+  };
   ASSERT_TRUE(tkl_export::ExportMp4(r, &error)) << tkl_export::DescribeForConsole(error);
+  EXPECT_FALSE(deleted);
+  EXPECT_TRUE(std::filesystem::exists(source));
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
   EXPECT_EQ(seen.back(), 100);
 }
@@ -453,6 +461,37 @@ TEST_F(ExportTest, WallSpanAcrossTwoRecordingsIsOneUnbrokenTimeline) {
 
   EXPECT_FALSE(tkl_export::ExportWallSpan({PartOf(first)}, base + 60000, base + 70000, r, &error));
   EXPECT_EQ(error.kind, ExportErrorKind::kBadRange);
+}
+
+// Recordings of one channel that overlap (a copy on a second drive, or a recording that
+// began before the last one ended): each moment is written once, at its wall time.
+TEST_F(ExportTest, WallSpanWritesOverlappingRecordingsOnce) {
+  const auto first = MakeRecording("20061213/01120000.Mp4", 6);
+  const auto later = MakeRecording("20061213/01120003.Mp4", 6);  // from 3 s to 9 s
+  const std::filesystem::path copy = Path("copy/20061213/01120000.Mp4");
+  std::filesystem::create_directories(copy.parent_path());
+  std::filesystem::copy_file(first, copy);
+  int channel = 0;
+  const int64_t base = *tkl_export::StartFromStoreName(first, &channel);
+  tkl_export::ExportRequest r;
+  r.syncToDisk = false;
+  tkl_export::ExportError error;
+
+  r.target = Path("twice.mp4");
+  ASSERT_TRUE(tkl_export::ExportWallSpan({PartOf(copy), PartOf(first)}, base, base + 6000, r,
+                                         &error))
+      << tkl_export::DescribeForConsole(error);
+  EXPECT_EQ(VideoPackets(Path("twice.mp4"), false).size(), 150u);
+
+  // The later recording joins at its key frame at 6 s, where the first ends.
+  r.target = Path("overlap.mp4");
+  ASSERT_TRUE(tkl_export::ExportWallSpan({PartOf(later), PartOf(first)}, base, base + 9000, r,
+                                         &error))
+      << tkl_export::DescribeForConsole(error);
+  const auto out = VideoPackets(Path("overlap.mp4"), false);
+  ASSERT_EQ(out.size(), 225u);
+  for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i].pts, static_cast<int64_t>(i) * 3600);
+  EXPECT_TRUE(out[150].key);
 }
 
 }  // namespace
