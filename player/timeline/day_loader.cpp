@@ -26,8 +26,10 @@ void DayLoader::Load(const Day& day) {
     haveDay_ = true;
     latest_.reset();
     ++request_;
+    // Under the lock: the worker clears it when it takes a request, so the day given up
+    // stops and the new one is never cancelled by this.
+    cancel_.store(true);
   }
-  cancel_.store(true);
   cv_.notify_all();
 }
 
