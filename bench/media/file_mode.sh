@@ -5,7 +5,7 @@
 #  2. stepping back from a group's last picture, and through whole groups (frames decoded);
 #  3. opening a 30-minute D1 and 1080p recording, cold (the page cache dropped, where
 #     permitted: root) and warm: first picture, index complete, bytes read;
-#  4. the first picture of a recording of more than 2 GiB (D1, 8200 s), cold and warm.
+#  4. the first picture of a recording of more than 2 GiB (D1, 8300 s), cold and warm.
 # Usage: bench/media/file_mode.sh [build folder] [seeks]   (default: build, 200)
 # The machine is shared: `uptime` is printed first.
 set -euo pipefail
@@ -30,7 +30,7 @@ for kind in d1 1080p; do
   "$bench" stepback "$f" 20
 done
 
-for spec in "d1 1800" "1080p 1800" "d1 8200"; do
+for spec in "d1 1800" "1080p 1800" "d1 8300"; do
   # shellcheck disable=SC2086
   f=$(content $spec)
   echo "== open ${spec% *}, ${spec#* } s ($(du -h "$f" | cut -f1)), cold: $(drop)"

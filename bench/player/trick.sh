@@ -33,10 +33,11 @@ time {
   wait
 }
 
-span=$((seconds * 64))
-((span + 10 <= 1800)) || span=1790
-echo "== 2. one pane at 64x for $seconds s, from 10 s"
-"$bench" forward 64 "$seconds" 10 "${files[0]}"
+# 64x runs through the recording in 28 s: at most 27 s, so that the pane never reaches the end.
+s64=$((seconds < 27 ? seconds : 27))
+span=$((s64 * 64))
+echo "== 2. one pane at 64x for $s64 s, from 10 s"
+"$bench" forward 64 "$s64" 10 "${files[0]}"
 echo "-- ffmpeg decoding the key frames of $span s (-skip_frame nokey)"
 time ff -threads 1 -skip_frame nokey -ss 10 -t "$span" -i "${files[0]}" -map 0:v
 
