@@ -23,6 +23,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-zenhei, qt6-translations-l10n, python3")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xvfb, xauth")
+# camera-sim (trying a camera window without owning a camera) needs GStreamer's RTSP server;
+# the live view and playback do not, so it is suggested, and camera-sim says what is missing.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-gi, gir1.2-gst-rtsp-server-1.0, \
+gstreamer1.0-plugins-good, gstreamer1.0-plugins-bad, gstreamer1.0-plugins-ugly")
 
 # What Debian asks of every package: the copyright file and a compressed changelog.
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -21,11 +21,22 @@ import socket
 import sys
 import threading
 
-import gi
+VERSION = "1.0.0.8"  # the program's version (CMakeLists.txt)
+GLib = Gst = GstRtspServer = None  # GStreamer's bindings, loaded by load_gstreamer()
 
-gi.require_version("Gst", "1.0")
-gi.require_version("GstRtspServer", "1.0")
-from gi.repository import GLib, Gst, GstRtspServer  # noqa: E402
+
+def load_gstreamer():
+    """Loads GStreamer's Python bindings; a clear message when they are not installed."""
+    global GLib, Gst, GstRtspServer
+    try:
+        import gi
+        gi.require_version("Gst", "1.0")
+        gi.require_version("GstRtspServer", "1.0")
+        from gi.repository import GLib, Gst, GstRtspServer  # noqa: F811
+    except (ImportError, ValueError) as e:
+        sys.exit(f"camera-sim: GStreamer's RTSP server is not installed ({e}); Debian packages "
+                 "python3-gi gir1.2-gst-rtsp-server-1.0 gstreamer1.0-plugins-good "
+                 "gstreamer1.0-plugins-ugly gstreamer1.0-plugins-bad")
 
 
 def video_source(args, pattern="ball"):
@@ -148,8 +159,10 @@ def main():
     p.add_argument("--silent-port", type=int, default=-1,
                    help="also run a camera that answers but never sends (0 = any port)")
     p.add_argument("--seconds", type=float, default=0, help="stop after this long (0 = never)")
+    p.add_argument("--version", action="version", version=f"camera-sim {VERSION}")
     args = p.parse_args()
 
+    load_gstreamer()
     Gst.init(None)
     server = GstRtspServer.RTSPServer()
     server.set_address("127.0.0.1")
