@@ -1,6 +1,7 @@
 #include "tkl_player/clock_follower.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace tkl {
 
@@ -177,6 +178,8 @@ void ClockFollower::Run() {
         Restart(FileTime(start));
         DecodeOne();
         lock.lock();
+        // No picture decodes there (a damaged file): wait for a change, never spin.
+        if (run_.Empty()) cv_.wait(lock, changedOrStop);
         continue;
       }
       if (s.running && s.rate > 0 && now < start)
@@ -211,6 +214,14 @@ void ClockFollower::Run() {
     lock.unlock();
     ShowAt(target);
     lock.lock();
+    if (atEnd_ && !DueInRun(target)) {
+      // Nothing decodes at the target (a damaged stretch or end): try again when the clock
+      // changes, or has run on a little, never at once.
+      if (s.running && s.rate > 0)
+        cv_.wait_for(lock, std::chrono::milliseconds(100), changedOrStop);
+      else
+        cv_.wait(lock, changedOrStop);
+    }
   }
 }
 

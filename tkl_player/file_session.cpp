@@ -512,7 +512,8 @@ void FileSession::BackwardOnce(const Mode& mode) {
     if (WaitUntil(due)) return;
   }
   int64_t show = *prev;
-  if (Clock::now() - due > kBackwardCatchUp) {
+  // Far behind: jump to the picture the clock is at, unless every picture is asked for.
+  if (!mode.everyFrame && Clock::now() - due > kBackwardCatchUp) {
     if (auto at = cache_.AtOrBefore(ClockPts(mode, Clock::now()))) show = std::min(show, *at);
   }
   if (PresentPlaying(FromCache(show))) cache_.DropAfter(show);
