@@ -132,18 +132,26 @@ void RecordingWriter::Run() {
     if (now >= nextTick) {
       nextTick = now + kTickPeriod;
       // A file with no name left (its folder was removed) takes bytes that nobody can reach.
-      uint64_t removed = 0;
+      int fd = -1;
+      uint64_t candidate = 0;
       if (!segments_.empty()) {
-        Segment& s = segments_.back();
-        struct stat st {};
-        if (s.end == UINT64_MAX && !s.failed && !s.removedReported && s.file.IsOpen() &&
-            ::fstat(s.file.Fd(), &st) == 0 && st.st_nlink == 0) {
-          s.removedReported = true;
-          removed = s.id;
+        const Segment& s = segments_.back();
+        if (s.end == UINT64_MAX && !s.failed && !s.removedReported && s.file.IsOpen()) {
+          fd = s.file.Fd();  // only this thread closes the files
+          candidate = s.id;
         }
       }
       lock.unlock();
-      if (removed != 0 && events_.fileRemoved) events_.fileRemoved(removed);
+      // Outside the lock: on a hung file system fstat may block, and the receive thread's
+      // Queue must never wait for it.
+      struct stat st {};
+      if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_nlink == 0) {
+        lock.lock();
+        for (Segment& s : segments_)
+          if (s.id == candidate) s.removedReported = true;
+        lock.unlock();
+        if (events_.fileRemoved) events_.fileRemoved(candidate);
+      }
       if (events_.tick) events_.tick();
       lock.lock();
       continue;

@@ -83,7 +83,7 @@ class StorageHousekeeper {
   std::condition_variable wake_;
   std::condition_variable passDone_;
   StoragePlan plan_;
-  bool stop_ = false;
+  std::atomic<bool> stop_{false};  // also read without the mutex
   bool requested_ = false;
   uint64_t started_ = 0, finished_ = 0;  // passes of the thread
   std::thread thread_;
