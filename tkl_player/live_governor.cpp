@@ -53,7 +53,9 @@ int LiveGovernor::Report(const LiveReport& report, LiveTime now) {
     period_ += report.period;
     busy_ += report.busy;
     skips_ += report.backlogSkips;
-    if (!report.priority) {
+    // Pictures a key frame are weighed for the ordinary panes that fell behind only: panes
+    // that keep up, and the priority panes, say nothing of what key frames only would cost.
+    if (!report.priority && report.backlogSkips > 0) {
       shown_ += report.shown;
       keys_ += report.keyFrames;
     }

@@ -323,6 +323,30 @@ TEST(LiveGovernor, StepsUpUnderOverloadAndDownOneStepAtATimeWhenItPasses) {
   EXPECT_EQ(Feed(g, t, {0.05}, 1), 0);
 }
 
+// The pictures a key frame that hold the pressure at "reference frames only" are those of
+// the ordinary panes that fall behind: a full-screen pane that cannot keep up, beside wall
+// panes that do, takes the wall on to key frames only.
+TEST(LiveGovernor, OnlyOrdinaryPanesThatFallBehindHoldReferenceFramesOnly) {
+  tkl::LiveGovernor g;
+  LiveTime t{};
+  ASSERT_EQ(Feed(g, t, {0.95}, 4), 2);
+  int p = 2;
+  for (int s = 0; s < 4 && p == 2; ++s) {
+    t += 1s;
+    for (int pane = 0; pane < 17; ++pane) {
+      tkl::LiveReport r;
+      r.period = 1s;
+      r.busy = std::chrono::duration_cast<std::chrono::nanoseconds>(1s * 0.95);
+      r.priority = pane == 16;
+      r.backlogSkips = r.priority ? 1 : 0;
+      r.shown = r.priority ? 2 : 25;
+      r.keyFrames = 1;
+      p = g.Report(r, t);
+    }
+  }
+  EXPECT_EQ(p, 3);
+}
+
 TEST(LiveGovernor, PanesFollowThePressureByRole) {
   struct Case {
     int pressure;
