@@ -12,7 +12,9 @@ ClockFollower::ClockFollower(const FileIndex& index, const KeyLocator& locator,
       locator_(locator),
       video_(video),
       clock_(std::move(clock)),
-      span_(span),
+      firstFrameMs_(span.firstFrameMs),
+      fromMs_(span.fromMs),
+      toMs_(span.toMs),
       source_(std::move(file), index, nullptr) {
   clock_->AddListener(this);
   thread_ = std::thread([this] { Run(); });
@@ -26,6 +28,16 @@ ClockFollower::~ClockFollower() {
   }
   cv_.notify_all();
   thread_.join();
+}
+
+void ClockFollower::SetSpan(const FollowSpan& span) {
+  {
+    std::lock_guard lock(mu_);
+    fromMs_.store(span.fromMs);
+    toMs_.store(span.toMs);
+    changed_ = true;
+  }
+  cv_.notify_all();
 }
 
 void ClockFollower::ClockChanged() {
@@ -158,8 +170,7 @@ void ClockFollower::ShowAt(int64_t target) {
   if (shown != INT64_MIN && shown < *due) {
     if (auto n = run_.After(shown); n && *n < *due) dropped_.fetch_add(1);
   }
-  const int64_t now = ClockMsNow(clock_->Read());
-  if (now >= span_.fromMs && now < span_.toMs) Present(*due);
+  if (Inside(ClockMsNow(clock_->Read()))) Present(*due);
 }
 
 void ClockFollower::Run() {
@@ -169,8 +180,9 @@ void ClockFollower::Run() {
     changed_ = false;
     const SyncClock::State s = clock_->Read();
     const int64_t now = ClockMsNow(s);
-    const int64_t start = std::max(span_.fromMs, span_.firstFrameMs);
-    if (now < start || now >= span_.toMs) {
+    const int64_t start = std::max(fromMs_.load(), firstFrameMs_);
+    const int64_t end = toMs_.load();
+    if (now < start || now >= end) {
       // Nothing to show yet (or any more). Before the start, the first picture is decoded
       // ahead of its time.
       if (now < start && run_.Empty()) {
@@ -205,7 +217,7 @@ void ClockFollower::Run() {
         continue;
       }
       nextPts_.store(*next);
-      if (!s.running || s.rate <= 0 || ClockOf(*next) >= span_.toMs)
+      if (!s.running || s.rate <= 0 || ClockOf(*next) >= end)
         cv_.wait(lock, changedOrStop);
       else
         cv_.wait_until(lock, s.When(ClockOf(*next) * 1000), changedOrStop);

@@ -54,6 +54,12 @@ class ClockFollower : public ClockListener {
 
   void ClockChanged() override;
 
+  bool Follows(const SyncClock& clock, int64_t firstFrameMs) const {
+    return clock_.get() == &clock && firstFrameMs_ == firstFrameMs;
+  }
+  // New bounds of the span (its placing stays).
+  void SetSpan(const FollowSpan& span);
+
   // Clock time of the picture on screen; nullopt before the first.
   std::optional<int64_t> ShownMs() const;
   // Exact where the index or the pictures decoded around the position tell; elsewhere
@@ -75,15 +81,21 @@ class ClockFollower : public ClockListener {
   // The picture to show at `target` from the run, when the run tells it.
   std::optional<int64_t> DueInRun(int64_t target) const;
   bool Interrupted();
-  int64_t FileTime(int64_t clockMs) const { return (clockMs - span_.firstFrameMs) * 90; }
-  int64_t ClockOf(int64_t pts) const { return span_.firstFrameMs + (pts + 89) / 90; }
+  int64_t FileTime(int64_t clockMs) const { return (clockMs - firstFrameMs_) * 90; }
+  bool Inside(int64_t clockMs) const {
+    return clockMs >= fromMs_.load() && clockMs < toMs_.load();
+  }
+  int64_t ClockOf(int64_t pts) const { return firstFrameMs_ + (pts + 89) / 90; }
   int64_t ClockMsNow(const SyncClock::State& s) const;
 
   const FileIndex& index_;
   const KeyLocator& locator_;
   VideoOutput& video_;
   const std::shared_ptr<SyncClock> clock_;
-  const FollowSpan span_;
+  const int64_t firstFrameMs_;
+  // The span's bounds change (SetSpan) under mu_; atomics so that the worker reads them
+  // without it.
+  std::atomic<int64_t> fromMs_, toMs_;
 
   // Worker only.
   FrameSource source_;

@@ -121,6 +121,12 @@ void Player::Close() {
 
 bool Player::FollowClock(std::shared_ptr<SyncClock> clock, const FollowSpan& span) {
   std::lock_guard lock(mu_);
+  // The same clock and placing with another span (a recording that grew): the follower goes
+  // on with the new span instead of starting again.
+  if (follower_ && clock && follower_->Follows(*clock, span.firstFrameMs)) {
+    follower_->SetSpan(span);
+    return true;
+  }
   follower_.reset();
   if (!file_) return false;
   if (clock) {

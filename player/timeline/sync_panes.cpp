@@ -63,7 +63,7 @@ void SyncPanes::Update(const Transport& transport, const std::array<int, kPanes>
 
 SyncPanes::Slot* SyncPanes::Find(Pane& pane, const Segment& s) {
   for (auto& slot : pane.players)
-    if (slot->segment == s) return slot.get();
+    if (!slot->stale && SameRecording(slot->segment, s)) return slot.get();
   return nullptr;
 }
 
@@ -99,6 +99,25 @@ void SyncPanes::UpdatePane(Pane& pane, const Transport& transport, int64_t t) {
   if (upcoming != nullptr && upcoming->fromMs - t > preroll) upcoming = nullptr;
   pane.footage = current != nullptr;
 
+  // A recording placed anew (its span firmed up by the probe, or grown while it is being
+  // recorded) keeps its player, which goes on with the new span. When the file has grown
+  // past what the player read, a new player opens it; the old one shows until that follows.
+  for (const Segment* seg : {current, upcoming}) {
+    Slot* slot = seg != nullptr ? Find(pane, *seg) : nullptr;
+    if (slot == nullptr || (slot->segment.fromMs == seg->fromMs && slot->segment.toMs == seg->toMs))
+      continue;
+    if (slot->following) {
+      int64_t last = 0;
+      if (!TKL_FileGetFrameTime(slot->player, 0, TKL_FRAME_LAST, &last) ||
+          seg->toMs > last + kGrowthMs) {
+        slot->stale = true;
+        continue;
+      }
+      TKL_FileFollowClock(slot->player, clock_, seg->firstFrameMs, seg->fromMs, seg->toMs);
+    }
+    slot->segment = *seg;
+  }
+
   if (current != nullptr && Find(pane, *current) == nullptr) Open(pane, *current);
   if (upcoming != nullptr && Find(pane, *upcoming) == nullptr) Open(pane, *upcoming);
 
@@ -125,19 +144,20 @@ void SyncPanes::UpdatePane(Pane& pane, const Transport& transport, int64_t t) {
   }
 
   // Players nobody wants any more (a seek elsewhere, a file that failed to open).
+  const auto isWanted = [&](const Slot* s) {
+    return !s->stale && ((current != nullptr && SameRecording(s->segment, *current)) ||
+                         (upcoming != nullptr && SameRecording(s->segment, *upcoming)));
+  };
   std::vector<Slot*> done;
   for (auto& slot : pane.players) {
     Slot* s = slot.get();
-    const bool wanted = (current != nullptr && s->segment == *current) ||
-                        (upcoming != nullptr && s->segment == *upcoming);
+    const bool wanted = isWanted(s);
     const bool opening = s->opening.valid();
     if (s != pane.visible && !opening && (!wanted || s->player < 0)) done.push_back(s);
   }
   for (Slot* s : done) {
     // A failed open stays as a marker while wanted, so it is not tried on every update.
-    const bool wanted = (current != nullptr && s->segment == *current) ||
-                        (upcoming != nullptr && s->segment == *upcoming);
-    if (s->player < 0 && wanted) continue;
+    if (s->player < 0 && isWanted(s)) continue;
     Release(pane, s, false);
   }
 }

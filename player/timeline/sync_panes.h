@@ -50,6 +50,9 @@ class SyncPanes : public FrameTimes {
   // Clock milliseconds ahead of a recording's start at which its player is opened, per unit
   // of speed.
   static constexpr int64_t kPrerollMs = 5000;
+  // How far a recording's new end may lie past the last picture its player read before the
+  // file is opened again (it grew while being recorded).
+  static constexpr int64_t kGrowthMs = 1000;
 
  private:
   struct Slot {
@@ -57,6 +60,7 @@ class SyncPanes : public FrameTimes {
     std::future<int32_t> opening;
     int32_t player = -1;  // once opened
     bool following = false;
+    bool stale = false;  // the file has grown past what this player read: opened again
   };
   struct Pane {
     platform::Window* window = nullptr;
@@ -67,7 +71,11 @@ class SyncPanes : public FrameTimes {
   };
 
   void UpdatePane(Pane& pane, const Transport& transport, int64_t t);
+  // The slot playing this recording placed so (its span may have changed), or null.
   Slot* Find(Pane& pane, const Segment& s);
+  static bool SameRecording(const Segment& a, const Segment& b) {
+    return a.path == b.path && a.firstFrameMs == b.firstFrameMs;
+  }
   void Open(Pane& pane, const Segment& s);
   // Releases a slot; `clear` blanks the window (its idle picture shows) when it drew there.
   void Release(Pane& pane, Slot* slot, bool clear);

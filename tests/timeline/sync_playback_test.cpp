@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -227,6 +228,40 @@ TEST_F(SyncPlayback, ARunningClockCrossesFilesWithoutGoingBackOrRepeating) {
   for (size_t i = 1; i < seen.size(); ++i) EXPECT_LT(seen[i - 1], seen[i]) << i;
   EXPECT_GE(seen.back(), 262);  // into the second file
   EXPECT_LE(seen.front(), 240);
+}
+
+// A recording that is still being written: its span grows while the pane plays it. The
+// player goes on with the new span while the new end lies within what it read, and a new
+// one opens the file when it has grown past that.
+TEST_F(SyncPlayback, ARecordingThatGrowsKeepsItsPlayerUntilItOutgrowsWhatItRead) {
+  const std::filesystem::path host = prefix_.Host("C:\\NexrecFile\\20261212\\02100003.Mp4");
+  const std::string whole = testing_support::ReadBytes(host);
+  const size_t second = (whole.size() - 1024) / 10 / 188 * 188;  // about a second's bytes
+  size_t written = 0;
+  const auto grow = [&](size_t to) {
+    std::ofstream out(host, std::ios::binary | (written == 0 ? std::ios::trunc : std::ios::app));
+    out.write(whole.data() + written, static_cast<std::streamsize>(to - written));
+    out.close();
+    written = to;
+    DayIndex index = ListDay(Day{2026, 12, 12}, nullptr);
+    ProbeDay(index, nullptr);
+    transport_.UpdateIndex(index);
+  };
+  grow(1024 + 4 * second);  // about 4 s recorded
+  transport_.Seek(kTen + 4000);
+  ASSERT_TRUE(Settle());
+  const int32_t first = panes_->ShownPlayer(1);
+  ASSERT_GE(first, 0);
+
+  grow(1024 + 4 * second + second / 2);  // half a second more: the same player goes on
+  transport_.Seek(kTen + 5000);
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(panes_->ShownPlayer(1), first);
+
+  grow(whole.size());  // the rest: past what the first player read
+  transport_.Seek(kTen + 11000);
+  ASSERT_TRUE(Settle());
+  EXPECT_NE(panes_->ShownPlayer(1), first);
 }
 
 }  // namespace
