@@ -474,7 +474,11 @@ void TimelineWindow::OnMarkEnd() {
 
 void TimelineWindow::OnExport() {
   if (export_) {
-    Message(this, "正在导出录像，请稍候再试。", "导出录像", win::MB_ICONINFORMATION);
+    // A second press offers to cancel, as the dialog's own export does; the channels not
+    // finished leave no file, and the closing message says which were written.
+    if (platform::Prompts().MessageBox(this, "正在导出MP4文件，是否取消导出？", "确认提示",
+                                       win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES)
+      export_->Cancel();
     return;
   }
   if (!markA_ || !markB_ || *markA_ == *markB_) {

@@ -280,6 +280,26 @@ TEST_F(TimelineWindowTest, ExportWritesOneMp4PerTickedChannelForTheMarkedSpan) {
         mp4.string() + "'");
     EXPECT_GT(std::stoi(frames), 0) << c;
   }
+
+  // Pressed again while it runs: asked, and cancelled; what was not finished leaves no file.
+  prompts_.QueueFile("C:\\out\\again.mp4");
+  w->OnExport();
+  ASSERT_NE(w->Export(), nullptr);
+  prompts_.QueueAnswer(win::IDYES);
+  w->OnExport();
+  ASSERT_TRUE(WaitUntil([&] { return w->Export() == nullptr; }, std::chrono::seconds(60)));
+  const auto after = prompts_.Records();
+  ASSERT_EQ(after.size(), 6u);
+  EXPECT_EQ(after[4].text, "正在导出MP4文件，是否取消导出？");
+  EXPECT_EQ(after[5].text.rfind("导出结束，有通道未能导出：", 0), 0u) << after[5].text;
+  size_t written = 0;
+  for (const auto& e : fs::directory_iterator(prefix_.Host("C:\\out"))) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("again", 0) != 0) continue;
+    EXPECT_TRUE(name.ends_with(".mp4") || name.ends_with(".mp4.sha256.txt")) << name;
+    written += name.ends_with(".mp4");
+  }
+  EXPECT_LT(written, 3u);
 }
 
 }  // namespace
