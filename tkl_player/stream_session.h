@@ -56,8 +56,8 @@ class StreamSession {
  public:
   static constexpr size_t kDefaultQueueBytes = 4u << 20;
   // How long a unit may wait to be decoded in data-driven mode. Arrival to window adds the
-  // decoding, the pictures a B-frame stream holds back for reordering (up to four frame
-  // periods) and the drawing: under half a second in all.
+  // decoding, the pictures a B-frame stream holds back for reordering (as many frame
+  // periods as its reordering depth, a few at most) and the drawing: under half a second.
   static constexpr std::chrono::milliseconds kDelayBound{150};
 
   StreamSession(const common::StreamInfo& info, VideoOutput& video, AudioOutput& audio,
