@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 namespace tkl {
@@ -25,6 +26,12 @@ int FileDecodeThreads() {
   // in the uninstrumented library; it would report every picture.
   return 1;
 #endif
+  // A fixed count for every session, for measuring the choice (bench/player/trick.sh).
+  static const int forced = [] {
+    const char* v = std::getenv("TELVISTA_FILE_DECODE_THREADS");
+    return v != nullptr ? std::clamp(std::atoi(v), 0, 16) : 0;
+  }();
+  if (forced > 0) return forced;
   if (gBusy.load() > 1) return 1;
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
   return std::clamp(cores, 1, kMaxFrameThreads);

@@ -4,6 +4,8 @@
 # recordings of 30 minutes (bench/content/make_content.sh, nine channels of their own noise):
 #  1. nine panes at 9x for SECONDS: the position rate of the slowest pane and CPU, against nine
 #     ffmpeg processes decoding the same stretch (9 x SECONDS of video) as fast as they can;
+#     and the same with two frame threads in every pane (TELVISTA_FILE_DECODE_THREADS=2), the
+#     measure of one thread a pane when many play;
 #  2. one pane at 64x (key frames only) for SECONDS, against ffmpeg decoding only the key
 #     frames of the same stretch (-skip_frame nokey);
 #  3. nine panes backwards at 1x for SECONDS, with the peak memory, against nine ffmpeg
@@ -27,6 +29,8 @@ ff() { ffmpeg -hide_banner -nostats -loglevel fatal -skip_initial_bytes 1024 "$@
 span=$((seconds * 9))
 echo "== 1. nine panes at 9x for $seconds s, from 60 s"
 "$bench" forward 9 "$seconds" 60 "${files[@]}"
+echo "-- the same with two frame threads in every pane (the choice for one pane alone)"
+TELVISTA_FILE_DECODE_THREADS=2 "$bench" forward 9 "$seconds" 60 "${files[@]}"
 echo "-- nine ffmpeg decoding $span s of each as fast as they can (-threads 1)"
 time {
   for f in "${files[@]}"; do ff -threads 1 -ss 60 -t "$span" -i "$f" -map 0:v & done
