@@ -14,6 +14,9 @@
 # Usage: bench/control/run.sh [build folder] [seconds] [case...] [--quiet-only|--busy-only]
 #   (default: build, 60, all three cases, both). Starts a virtual display of its own when there
 #   is none. The recordings are cached by make_content.sh; everything else made is removed.
+#   --steps-only: one run per case with two busy processes during the middle of the window,
+#   drawn as a figure of the load steps, pictures a second and delay (live-steps-CASE.png in
+#   KEEP_SAMPLES, or here).
 # The machine is shared: each run prints the load average and how busy the two cores were
 # with other programs while it ran.
 set -euo pipefail
@@ -23,6 +26,7 @@ for a in "$@"; do
   case $a in
     --quiet-only) modes=(quiet) ;;
     --busy-only) modes=(busy) ;;
+    --steps-only) modes=(steps) ;;
     d1 | 9x1080p | 16x1080p) cases+=("$a") ;;
     [0-9]*) seconds=$a ;;
     *) build=$a ;;
@@ -32,7 +36,8 @@ done
 step=0.37
 file_seconds=100 # warm-up, settling, the window and the start offsets fit in one pass
 ((seconds + 35 <= file_seconds)) || { echo "at most $((file_seconds - 35)) s"; exit 2; }
-ninja -C "$build" live_wall_bench replay_servers telvista-install tkl-mkmedia Telvista >/dev/null
+ninja -C "$build" live_wall_bench replay_servers telvista-install tkl-mkmedia Telvista \
+  plot_samples >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/live-wall-bench-XXXXXX")
 server_pid= x_pid= busy_pid=
@@ -113,6 +118,10 @@ for case in "${cases[@]}"; do
       taskset -c 0 sh -c 'while :; do :; done' &
       busy_pid=$!
     fi
+    # steps: two busy processes from 15 s into the window until 20 s before its end, inside
+    # the measured run, to show the load steps going up and coming down (figure below).
+    steps=()
+    [[ $mode != steps ]] || steps=(--busy-from 15 --busy-until $((seconds - 20)) --busy-cores 2)
     timing=$work/timing-$case-$mode.txt
     "$build/bench/control/replay_servers" --seconds-per-file "$file_seconds" --password 579 \
       --run-seconds $((seconds + 120)) --channels "$panes" --start-step "$step" \
@@ -129,8 +138,13 @@ for case in "${cases[@]}"; do
     echo "== telvista-host: $label, ${seconds} s"
     measure "$build/bench/control/live_wall_bench" --seconds "$seconds" --panes "$panes" \
       --timing "$timing" --seconds-per-file "$file_seconds" --samples "$work/samples-$case-$mode.csv" \
-      "${files[@]}" | tee "$work/host.txt"
+      "${steps[@]}" "${files[@]}" | tee "$work/host.txt"
     [[ -z ${KEEP_SAMPLES:-} ]] || cp "$work/samples-$case-$mode.csv" "$KEEP_SAMPLES/"
+    if [[ $mode == steps ]]; then
+      figure=${KEEP_SAMPLES:-.}/live-steps-$case.png
+      "$build/bench/control/plot_samples" "$work/samples-$case-$mode.csv" "$figure" \
+        "$case: two busy processes from 15 s to $((seconds - 20)) s" && echo "figure: $figure"
+    fi
     if ! grep -q "exit 0" "$work/host.txt"; then
       echo "-- the servers said:"; cat "$work/servers.log"
       echo "-- the event log:"
