@@ -19,6 +19,14 @@ int32_t Flag(bool ok) {
   return ok ? 1 : 0;
 }
 
+// A byte position as the interface's 32-bit value: beyond 4 GiB the query fails rather than
+// hand a clip the wrong bytes.
+bool Dword(uint64_t position, uint32_t* out) {
+  if (position > UINT32_MAX) return false;
+  *out = static_cast<uint32_t>(position);
+  return true;
+}
+
 template <typename Fn>
 uint32_t FileValue(int32_t h, Fn&& fn) {
   uint32_t value = 0;
@@ -134,15 +142,16 @@ int32_t RODIVODOD_FileSetPlayTime(int32_t h, uint32_t ms) {
 int32_t RODIVODOD_GetKeyFramePos(int32_t h, uint32_t* pos) {
   auto p = FindPlayer(h);
   if (!p || pos == nullptr) return 0;
-  return Flag(
-      p->WithFile([&](tkl::FileSession& f) { *pos = static_cast<uint32_t>(f.KeyFramePos()); }));
+  bool ok = false;
+  return Flag(p->WithFile([&](tkl::FileSession& f) { ok = Dword(f.KeyFramePos(), pos); }) && ok);
 }
 
 int32_t RODIVODOD_GetNextKeyFramePos(int32_t h, uint32_t* pos) {
   auto p = FindPlayer(h);
   if (!p || pos == nullptr) return 0;
-  return Flag(
-      p->WithFile([&](tkl::FileSession& f) { *pos = static_cast<uint32_t>(f.NextKeyFramePos()); }));
+  bool ok = false;
+  return Flag(p->WithFile([&](tkl::FileSession& f) { ok = Dword(f.NextKeyFramePos(), pos); }) &&
+              ok);
 }
 
 int32_t RODIVODOD_StreamOpen(int32_t h, const uint8_t* header, int32_t size, int32_t) {
