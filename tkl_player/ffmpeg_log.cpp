@@ -44,6 +44,12 @@ void RouteFfmpegLog() {
   std::call_once(once, [] { av_log_set_callback(&OnFfmpegMessage); });
 }
 
+namespace {
+// From the moment the library is loaded: FFmpeg's messages from anything in the process (a
+// camera's connection test before any window has a player) go to the handler too.
+const bool gRoutedAtLoad = (RouteFfmpegLog(), true);
+}  // namespace
+
 FfmpegLogCounts FfmpegLogCount() {
   return {gErrors.load(std::memory_order_relaxed), gWarnings.load(std::memory_order_relaxed),
           gOther.load(std::memory_order_relaxed)};

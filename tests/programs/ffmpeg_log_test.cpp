@@ -1,5 +1,6 @@
-// FFmpeg's messages reach the media library's handler once a player exists: counted, silent
-// by default, on stderr with TELVISTA_DEBUG=1.
+// FFmpeg's messages reach the media library's handler from the moment the library is loaded,
+// before any player exists (a camera's connection test): counted, silent by default, on
+// stderr with TELVISTA_DEBUG=1.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,7 +10,6 @@
 
 #include "tests/support/temp_prefix.h"
 #include "tkl_player/ffmpeg_log.h"
-#include "tkl_player/handle_table.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -36,9 +36,6 @@ std::string StderrOf(Body body) {
 }
 
 TEST(FfmpegLog, CountedSilentByDefaultOnStderrWhenDebugging) {
-  const int32_t player = tkl::CreatePlayer();  // routes FFmpeg's messages
-  ASSERT_GT(player, 0);
-  tkl::ReleasePlayer(player);
   av_log_set_level(AV_LOG_INFO);
   unsetenv("TELVISTA_DEBUG");
 
