@@ -82,9 +82,9 @@ std::optional<ProbeResult> ProbeRecording(const std::filesystem::path& path,
   const UnitScanner::Sink collect = [&](const ScannedUnit& u) {
     if (keys == 0) {
       if (firstPts == kNoPts) firstPts = u.pts;
-      const int64_t since = (u.pts - firstPts) & ((int64_t{1} << 33) - 1);
+      // Units without a time stamp say nothing of how late the key frame is.
       if (!u.key && u.pts != kNoPts && firstPts != kNoPts &&
-          since > limits.firstKeySeconds * 90000) {
+          ((u.pts - firstPts) & ((int64_t{1} << 33) - 1)) > limits.firstKeySeconds * 90000) {
         late = true;
         return;
       }
