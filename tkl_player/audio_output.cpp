@@ -32,7 +32,11 @@ class AudioOutput::Impl {
   // Returns the samples decoded and adds the samples the device took to `played`.
   uint64_t Decode(const EsUnit& unit, bool play, uint64_t& played) {
     uint64_t samples = 0;
-    const uint8_t* data = unit.data.data();
+    // FFmpeg's parser reads up to AV_INPUT_BUFFER_PADDING_SIZE bytes past the end it is
+    // given: the unit goes in with zeroed padding behind it.
+    padded_.assign(unit.data.begin(), unit.data.end());
+    padded_.resize(unit.data.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    const uint8_t* data = padded_.data();
     int left = static_cast<int>(unit.data.size());
     while (left > 0) {
       uint8_t* out = nullptr;
@@ -97,6 +101,7 @@ class AudioOutput::Impl {
   SwrPtr swr_;
   int rate_ = 0, channels_ = 0, format_ = -1;
   std::vector<int16_t> buffer_;
+  std::vector<uint8_t> padded_;  // the unit being parsed, with FFmpeg's padding
 };
 
 AudioOutput::AudioOutput(std::string device) : device_(std::move(device)) {}
