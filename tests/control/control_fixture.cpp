@@ -11,8 +11,19 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/component.h"
+#include "platform/library.h"
 
 namespace control_test {
+
+void InstallControlModule(const testing_support::TempPrefix& prefix, const char* builtModule) {
+  std::filesystem::copy_file(builtModule, prefix.Host("C:\\Windows\\System32\\Telvista.ocx"));
+  win::HMODULE m = win::LoadLibraryA("C:\\Windows\\System32\\Telvista.ocx");
+  ASSERT_NE(m, nullptr) << win::LastLoadError();
+  auto reg = reinterpret_cast<win::HRESULT (*)()>(win::GetProcAddress(m, "DllRegisterServer"));
+  ASSERT_EQ(reg(), win::S_OK);
+  win::FreeLibrary(m);
+}
 
 void EnsureApplication() {
   static int argc = 1;

@@ -25,6 +25,10 @@ void WriteSettings(const std::function<void(telvista::GlobalConfig&)>& edit);
 // The settings as the file holds them now.
 telvista::GlobalConfig ReadSettings();
 
+// Copies the built control module (`builtModule`) into the prefix's system folder and
+// registers it, as the installer does.
+void InstallControlModule(const testing_support::TempPrefix& prefix, const char* builtModule);
+
 class ControlFixture {
  public:
   ControlFixture();

@@ -64,12 +64,7 @@ class HostEndToEnd : public ::testing::Test {
         s.Channels[k].ServerPort = sim->ChannelPort(k);
       }
     });
-    fs::copy_file(TELVISTA_OCX, prefix.Host("C:\\Windows\\System32\\Telvista.ocx"));
-    win::HMODULE m = win::LoadLibraryA("C:\\Windows\\System32\\Telvista.ocx");
-    ASSERT_NE(m, nullptr) << win::LastLoadError();
-    auto reg = reinterpret_cast<win::HRESULT (*)()>(win::GetProcAddress(m, "DllRegisterServer"));
-    ASSERT_EQ(reg(), win::S_OK);
-    win::FreeLibrary(m);
+    control_test::InstallControlModule(prefix, TELVISTA_OCX);
   }
 
   std::vector<platform::VideoWidget*> Panes(QWidget* control) {

@@ -54,12 +54,7 @@ class HostStopTest : public ::testing::Test {
     control_test::WriteSettings([&](telvista::GlobalConfig& s) {
       if (edit) edit(s);
     });
-    fs::copy_file(TELVISTA_OCX, prefix.Host("C:\\Windows\\System32\\Telvista.ocx"));
-    win::HMODULE m = win::LoadLibraryA("C:\\Windows\\System32\\Telvista.ocx");
-    ASSERT_NE(m, nullptr) << win::LastLoadError();
-    auto reg = reinterpret_cast<win::HRESULT (*)()>(win::GetProcAddress(m, "DllRegisterServer"));
-    ASSERT_EQ(reg(), win::S_OK);
-    win::FreeLibrary(m);
+    control_test::InstallControlModule(prefix, TELVISTA_OCX);
   }
 
   fs::path Ini() { return prefix.Host(std::string(kDataFolder) + "\\Telvista.ini"); }
