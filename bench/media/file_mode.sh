@@ -30,10 +30,10 @@ for kind in d1 1080p; do
   "$bench" stepback "$f" 20
 done
 
-for spec in "d1 1800" "1080p 1800" "d1 8300"; do
+for recording in "d1 1800" "1080p 1800" "d1 8300"; do
   # shellcheck disable=SC2086
-  f=$(content $spec)
-  echo "== open ${spec% *}, ${spec#* } s ($(du -h "$f" | cut -f1)), cold: $(drop)"
+  f=$(content $recording)
+  echo "== open ${recording% *}, ${recording#* } s ($(du -h "$f" | cut -f1)), cold: $(drop)"
   "$bench" open "$f"
   echo "-- ffmpeg, cold: $(drop)"
   "$bench" ffmpeg first "$f"

@@ -687,7 +687,7 @@ bool Exporter::RunPart(size_t index) {
   if (!OpenInput(index, part)) return false;
   const RecordingInfo& info = infos_[index];
   infoForPart_ = &info;
-  const RecordingPart& spec = req_.parts[index];
+  const RecordingPart& asked = req_.parts[index];
   if (index == 0) {
     if (!CreateOutput(part)) return false;
   } else {
@@ -702,10 +702,10 @@ bool Exporter::RunPart(size_t index) {
   partFrameDuration_ = info.FrameDuration90k();
   // The asked range in 90 kHz from the recording's first frame; unset ends are open.
   const Bounds& bounds = bounds_[index];
-  const bool hasStart = spec.startSeconds.has_value() || bounds.startPts.has_value();
-  int64_t tStart = spec.startSeconds ? std::llround(*spec.startSeconds * 90000.0) : 0;
+  const bool hasStart = asked.startSeconds.has_value() || bounds.startPts.has_value();
+  int64_t tStart = asked.startSeconds ? std::llround(*asked.startSeconds * 90000.0) : 0;
   if (bounds.startPts) tStart = std::max(tStart, *bounds.startPts);
-  int64_t tEnd = spec.endSeconds ? std::llround(*spec.endSeconds * 90000.0)
+  int64_t tEnd = asked.endSeconds ? std::llround(*asked.endSeconds * 90000.0)
                                  : std::numeric_limits<int64_t>::max();
   if (bounds.endPts) tEnd = std::min(tEnd, *bounds.endPts);
   const AVStream* vin = part.fmt->streams[part.video];
