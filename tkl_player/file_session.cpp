@@ -1,5 +1,6 @@
 #include "tkl_player/file_session.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tkl {
@@ -12,6 +13,8 @@ using namespace std::chrono_literals;
 constexpr auto kMinPresentGap = 16ms;
 // Playing backwards this far behind its clock skips pictures to catch up.
 constexpr auto kBackwardCatchUp = 1s;
+// Paused this long, the pictures before the one on screen are decoded for a step back.
+constexpr auto kBackRunPause = 50ms;
 constexpr float kSpeedEpsilon = 1e-4f;
 
 }  // namespace
@@ -202,6 +205,7 @@ FileSession::Stats FileSession::GetStats() const {
   s.level = levelNow_.load();
   s.decoderThreads = source_.Threads();
   s.cachedBytes = cachedBytes_.load();
+  s.cachedPictures = cachedPictures_.load();
   return s;
 }
 
@@ -221,6 +225,7 @@ void FileSession::Run() {
   while (!stop_) {
     activity_.Set(playing_ || seekTo_ || steps_ != 0);
     cachedBytes_.store(cache_.Bytes() + ahead_.Bytes());
+    cachedPictures_.store(cache_.Size());
     if (seekTo_) {
       const int64_t target = *seekTo_;
       const bool exact = seekExact_;
@@ -259,9 +264,20 @@ void FileSession::Run() {
           continue;
         }
       }
-      cv_.wait(lock, [this] {
+      const auto commanded = [this] {
         return stop_ || seekTo_ || steps_ != 0 || (playing_ && (!atEnd_ || backward_));
-      });
+      };
+      if (WantsBackRun()) {
+        // A new run waits for a pause: commands in quick succession (a slider dragged) are
+        // not slowed by it.
+        if (aheadStop_ != current_.load() && cv_.wait_for(lock, kBackRunPause, commanded))
+          continue;
+        lock.unlock();
+        BackRunOnce();
+        lock.lock();
+        continue;
+      }
+      cv_.wait(lock, commanded);
       continue;
     }
     Mode mode{speed_, backward_, everyFrame_, unpaced_, reanchor_};
@@ -454,18 +470,49 @@ void FileSession::StartAhead(int64_t stop) {
   pending_.reset();
 }
 
-bool FileSession::AheadOnce() {
+bool FileSession::AheadOnce(size_t limit) {
   std::optional<Picture> p = source_.Next();
+  if (p) sourceAt_ = p->pts;
   if (!p || p->pts > aheadStop_) {
     aheadDone_ = true;
     return false;
   }
-  const size_t budget =
-      options_.cacheBytes > cache_.Bytes() ? options_.cacheBytes - cache_.Bytes() : 0;
+  const size_t budget = std::min(
+      limit, options_.cacheBytes > cache_.Bytes() ? options_.cacheBytes - cache_.Bytes() : 0);
   // The picture at the stop ends the run; it is kept too, so the run holds the picture the
   // position is on when it takes over.
   aheadDone_ = p->pts == aheadStop_;
   ahead_.Append(std::move(p->frame), p->pts, budget);
+  return true;
+}
+
+bool FileSession::WantsBackRun() const {
+  const int64_t cur = current_.load();
+  return cur > firstPts_ && backRunFor_ != cur && !cache_.Before(cur);
+}
+
+void FileSession::BackRunOnce() {
+  const int64_t cur = current_.load();
+  if (aheadStop_ != cur) StartAhead(cur);
+  if (!aheadDone_) AheadOnce(kPausedBackBytes);
+  if (!aheadDone_) return;
+  backRunFor_ = cur;
+  TakeAhead(cur);
+}
+
+bool FileSession::TakeAhead(int64_t cur) {
+  aheadStop_ = -1;
+  FrameRun run = std::move(ahead_);
+  ahead_ = FrameRun{};
+  if (run.Empty() || run.Lo() >= cur) return false;
+  if (!cache_.Empty() && cache_.Lo() == cur) {
+    run.DropAfter(cur - 1);
+    cache_.Prepend(std::move(run), options_.cacheBytes);
+    return true;
+  }
+  // Kept only when it reaches the picture on screen: a run is never missing a picture.
+  if (run.Hi() != cur) return false;
+  cache_ = std::move(run);
   return true;
 }
 
@@ -595,8 +642,6 @@ void FileSession::StepForward() {
 
 void FileSession::StepBack() {
   pending_.reset();
-  ahead_.Clear();
-  aheadStop_ = -1;
   const int64_t cur = current_.load();
   if (cur < 0) {
     StepForward();  // nothing shown yet: the first picture
@@ -606,6 +651,20 @@ void FileSession::StepBack() {
     Present(FromCache(*prev));
     return;
   }
+  // The run below the picture on screen may be on its way already (decoded while paused).
+  if (aheadStop_ == cur) {
+    while (!aheadDone_ && AheadOnce()) {
+    }
+    backRunFor_ = cur;
+    if (TakeAhead(cur)) {
+      if (auto prev = cache_.Before(cur)) {
+        Present(FromCache(*prev));
+        return;
+      }
+    }
+  }
+  ahead_.Clear();
+  aheadStop_ = -1;
   // Decode the run of pictures before `cur` once; further steps back show them from memory.
   FrameRun run;
   std::optional<Picture> stopPicture;

@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,6 +45,8 @@ class FileSession {
  public:
   // Decoded pictures kept for stepping back and playing backwards (per open file).
   static constexpr size_t kCacheBytes = 96u << 20;
+  // At most this much is decoded ahead of a step back while paused (a D1 group of 50 fits).
+  static constexpr size_t kPausedBackBytes = 48u << 20;
   // Fastest speed at which every picture may still be decoded; above it, key frames only.
   static constexpr float kMaxEveryFrameSpeed = 9.0f;
 
@@ -64,6 +67,7 @@ class FileSession {
     int level = 0;  // DecodeLevel
     int decoderThreads = 0;
     size_t cachedBytes = 0;
+    size_t cachedPictures = 0;
   };
 
   // Null when the file cannot be read, its header is refused or its body does not match it.
@@ -143,7 +147,13 @@ class FileSession {
   std::optional<Picture> NextForward(int64_t cur);
   void Reposition(int64_t cur);
   void StartAhead(int64_t stop);
-  bool AheadOnce();
+  bool AheadOnce(size_t budget = std::numeric_limits<size_t>::max());
+  // Paused: the pictures before the one on screen are decoded while nothing else is asked, so
+  // that a step back shows one at once.
+  bool WantsBackRun() const;
+  void BackRunOnce();
+  // The finished run below `cur` joins the kept pictures; false when it has none before `cur`.
+  bool TakeAhead(int64_t cur);
   void ReachedStart();
   void ReachedEnd();
   KeyFrame KeyFor(int64_t pts) const;
@@ -170,6 +180,7 @@ class FileSession {
   FrameRun ahead_;          // playing backwards: the run below cache_, being decoded
   int64_t aheadStop_ = -1;  // ahead_ holds pictures before this time; -1 = no run
   bool aheadDone_ = false;
+  int64_t backRunFor_ = -1;  // the position a paused run was decoded for (done or failed)
   int64_t sourceAt_ = -1;           // the source's last picture (it continues after it), -1 = none
   std::optional<Picture> pending_;  // from the source, not shown yet (a wait was interrupted)
   std::optional<Picture> unshown_;  // the position, passed over without drawing (too soon)
@@ -201,6 +212,7 @@ class FileSession {
   std::atomic<int> levelNow_{0};
   std::atomic<uint64_t> shown_{0};
   std::atomic<size_t> cachedBytes_{0};
+  std::atomic<size_t> cachedPictures_{0};
 
   std::unique_ptr<FileIndexer> indexer_;
   std::thread thread_;

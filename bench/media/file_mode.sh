@@ -2,7 +2,8 @@
 # File mode on camera-like recordings (bench/content/make_content.sh), each figure beside
 # FFmpeg's libraries on the same file in the same run (media_file_mode_bench):
 #  1. random seeks, D1 and 1080p: time from the command to the picture, median and max;
-#  2. stepping back from a group's last picture, and through whole groups (frames decoded);
+#  2. stepping back from a group's last picture at once after the seek and after a short
+#     pause (the group below is decoded meanwhile), and through whole groups (frames decoded);
 #  3. opening a 30-minute D1 and 1080p recording, cold (the page cache dropped, where
 #     permitted: root) and warm: first picture, index complete, bytes read;
 #  4. the first picture of a recording of more than 2 GiB (D1, 8300 s), cold and warm.

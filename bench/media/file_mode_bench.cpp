@@ -13,6 +13,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/media/cpu_clock.h"
@@ -246,6 +247,27 @@ int StepBack(const char* path, int groups) {
     ref2.DecodeTo(keys[k].pos - 1024, last - frame);
     naive2.push_back(Ms(Clock::now() - t0));
   }
+  // An operator looks at the picture before stepping back: the session decodes the group
+  // below it meanwhile. Seek to the last picture of the next group, wait until it is kept (at
+  // most 300 ms, a short human pause), then step back once.
+  std::vector<double> ready, paused;
+  for (int g = 0; g < groups && static_cast<size_t>(g + 3) < keys.size(); ++g) {
+    const size_t k = 1 + static_cast<size_t>(g) * (keys.size() - 3) / static_cast<size_t>(groups);
+    const int64_t last = keys[k + 1].pts - frame;
+    const auto pictures = static_cast<size_t>((keys[k + 1].pts - keys[k].pts) / frame);
+    ours.Timed([&] { ours->Seek(static_cast<uint64_t>(last / 90)); });
+    const auto t0 = Clock::now();
+    const auto pause = t0 + std::chrono::milliseconds(300);
+    while (ours->GetStats().cachedPictures < pictures && Clock::now() < pause)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ready.push_back(Ms(Clock::now() - t0));
+    std::this_thread::sleep_until(pause);
+    paused.push_back(ours.Timed([&] { ours->Step(false); }));
+  }
+  const Summary rd = Summarise(ready), p = Summarise(paused);
+  std::printf("group_kept_after_seek_median_ms=%.1f max_ms=%.1f (300 = not within the pause)\n",
+              rd.median, rd.max);
+  std::printf("first_step_back_after_300ms_pause_median_ms=%.1f max_ms=%.1f\n", p.median, p.max);
   const Summary f = Summarise(first), r = Summarise(rest), n1 = Summarise(naive1),
                 n2 = Summarise(naive2), d = Summarise(decodedPerGroup);
   const double groupFrames = static_cast<double>(keys[1].pts - keys[0].pts) / double(frame);

@@ -273,6 +273,52 @@ TEST_P(SteppingBack, ThroughTwoGroupsShowsFfmpegsPicturesAndDecodesEachOnce) {
   EXPECT_LE(s->GetStats().framesDecoded - before, decoded + 8u);
 }
 
+// Paused, the session decodes the group below the picture on screen while nothing else is
+// asked: stepping back then decodes nothing, and across a key frame the earlier group follows.
+TEST_P(SteppingBack, WhilePausedTheGroupBelowIsReadyBeforeTheStep) {
+  const auto file = CameraLike(GetParam(), 3);
+  const std::vector<uint64_t> reference = FfmpegPictures(file, 352, 288);
+  ASSERT_EQ(reference.size(), 75u);
+  Session s(file);
+  ASSERT_TRUE(s);
+  for (int i = 0; i < 4000 && !s->Index().Complete(); ++i) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(s->Index().Complete());
+  const std::vector<tkl::KeyFrame> keys = s->Index().Keys();
+  ASSERT_GE(keys.size(), 3u);
+  // The second group: from its key frame to the picture before the third key frame.
+  const size_t first = s->Index().FrameNumber(keys[1].pts);
+  const size_t last = s->Index().FrameNumber(keys[2].pts) - 1;
+  ASSERT_GT(last, first + 10);
+  const auto waitKept = [&](size_t pictures) {
+    for (int i = 0; i < 4000 && s->GetStats().cachedPictures < pictures; ++i)
+      std::this_thread::sleep_for(5ms);
+    return s->GetStats().cachedPictures >= pictures;
+  };
+  EXPECT_EQ(s.Shown([&] { s->Seek(last * 40); }), reference[last]);
+  ASSERT_TRUE(waitKept(last - first + 1)) << s->GetStats().cachedPictures;
+  const uint64_t before = s->GetStats().framesDecoded;
+  for (size_t i = last; i-- > first;)
+    ASSERT_EQ(s.Shown([&] { s->Step(false); }), reference[i]) << i;
+  EXPECT_EQ(s->GetStats().framesDecoded, before);
+  // On the key frame: the first group is decoded next, once.
+  ASSERT_TRUE(waitKept(last + 1)) << s->GetStats().cachedPictures;
+  for (size_t i = first; i-- > 0;) ASSERT_EQ(s.Shown([&] { s->Step(false); }), reference[i]) << i;
+  EXPECT_LE(s->GetStats().framesDecoded - before, first + 2);
+  // Playing on from the picture a paused run stopped at: every picture once, in order.
+  EXPECT_EQ(s.Shown([&] { s->Seek(10 * 40); }), reference[10]);
+  ASSERT_TRUE(waitKept(11));
+  const size_t from = s.ShownCount();
+  s->SetEveryFrame(true);
+  s->Play();
+  ASSERT_TRUE(s.WaitStopped()) << "it stops at the end";
+  const auto shown = s.ShownSince(from);
+  ASSERT_EQ(shown.size(), 64u);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(shown[i].first, 11 + i);
+    EXPECT_EQ(shown[i].second, reference[11 + i]) << i;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Codecs, SteppingBack, ::testing::Values("h264", "h265"));
 
 TEST(PlayingBackwards, AtOneTimesShowsEveryPictureOfTheGroupsInReverse) {
