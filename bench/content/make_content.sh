@@ -42,7 +42,10 @@ case $kind in
   1080p | 1080p-h265) size=1920x1080 rate=4M ;;
   *) echo "make_content: unknown kind $kind" >&2; exit 2 ;;
 esac
+# Content longer than one piece is named apart from what earlier versions of this script
+# joined with -stream_loop (a key frame missing at every join), so that it is made again.
 name="${kind}_${seconds}s_g${gop}_ch${channel}$([[ $audio == 1 ]] && echo _aac || true)"
+((seconds <= 60)) || [[ $kind == *-flat ]] || name+="_whole"
 rec="$out/$name.Mp4"
 if [[ -s $rec && -s $out/$name.ts ]]; then echo "$rec"; exit 0; fi
 
@@ -73,8 +76,11 @@ ffmpeg -v error -y -f lavfi -i "testsrc2=size=$size:rate=25" "${sound[@]}" -t "$
   -vf "noise=alls=12:allf=t:all_seed=$channel" -pix_fmt yuv420p "${video[@]}" \
   $([[ $audio == 1 ]] && echo "-c:a aac -b:a 32k") -f mpegts "$tmp/piece.ts"
 if ((seconds > piece)); then
-  loops=$(((seconds + piece - 1) / piece - 1))
-  ffmpeg -v error -y -stream_loop "$loops" -i "$tmp/piece.ts" -t "$seconds" -c copy \
+  # The concat demuxer, not -stream_loop: looping a copied stream loses the key frame that
+  # begins each repetition (a GOP that cannot be decoded every $piece s).
+  for _ in $(seq 1 $(((seconds + piece - 1) / piece))); do echo "file '$tmp/piece.ts'"; done \
+    >"$tmp/pieces.txt"
+  ffmpeg -v error -y -f concat -safe 0 -i "$tmp/pieces.txt" -t "$seconds" -c copy \
     -f mpegts "$tmp/long.ts"
   mv "$tmp/long.ts" "$tmp/piece.ts"
 fi

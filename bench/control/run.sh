@@ -84,10 +84,13 @@ fi
 recording() {
   local piece long
   piece=$(bench/content/make_content.sh --build "$build" --channel "$2" "$1" 20)
-  long=${piece%_20s_*}_${file_seconds}s_from20s_ch$2.Mp4
+  long=${piece%_20s_*}_${file_seconds}s_joined20s_ch$2.Mp4
   if [[ ! -s $long || ! -s ${long%.Mp4}.ts ]]; then
-    ffmpeg -v error -y -stream_loop $((file_seconds / 20)) -i "${piece%.Mp4}.ts" \
-      -t "$file_seconds" -c copy -f mpegts "$work/long.ts"
+    # The concat demuxer keeps the key frame that begins each repetition (-stream_loop loses it).
+    for _ in $(seq 1 $((file_seconds / 20))); do echo "file '${piece%.Mp4}.ts'"; done \
+      >"$work/pieces.txt"
+    ffmpeg -v error -y -f concat -safe 0 -i "$work/pieces.txt" -t "$file_seconds" -c copy \
+      -f mpegts "$work/long.ts"
     "$build/tools/mediasource/tkl-mkmedia" -o "$work/long.Mp4" --input "$work/long.ts" >/dev/null
     tail -c +1025 "$work/long.Mp4" >"${long%.Mp4}.ts"
     mv "$work/long.Mp4" "$long"
