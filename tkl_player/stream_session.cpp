@@ -67,6 +67,8 @@ bool StreamSession::Write(const uint8_t* data, size_t size) {
     gapPending_ = false;
     queuedBytes_ += size;
     stats_.bytesQueued += size;
+    // Nothing for the decode thread before a unit can be finished.
+    if (!unitStarts_.Completes(data, size)) return true;
   }
   cv_.notify_all();
   return true;

@@ -22,6 +22,7 @@
 #include "tkl_player/live_governor.h"
 #include "tkl_player/live_meter.h"
 #include "tkl_player/stream_decoder.h"
+#include "tkl_player/unit_start_watch.h"
 #include "tkl_player/video_output.h"
 
 namespace tkl {
@@ -103,6 +104,7 @@ class StreamSession {
   std::condition_variable cv_;
   std::deque<Chunk> queue_;
   size_t queuedBytes_ = 0;
+  UnitStartWatch unitStarts_;
   bool gapPending_ = false;
   bool stop_ = false;
   StreamStats stats_;

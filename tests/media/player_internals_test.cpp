@@ -6,6 +6,7 @@
 #include "tests/media/shared_media.h"
 #include "tkl_player/audio_output.h"
 #include "tkl_player/stream_session.h"
+#include "tkl_player/unit_start_watch.h"
 
 namespace {
 
@@ -20,6 +21,50 @@ std::vector<tkl::EsUnit> AudioUnits(const std::filesystem::path& path) {
   d.Feed(bytes.data() + 1024, bytes.size() - 1024);
   d.Flush();
   return units;
+}
+
+// Transport packets: `starts` says which begin a unit.
+std::vector<uint8_t> Packets(std::initializer_list<bool> starts) {
+  std::vector<uint8_t> bytes;
+  for (bool start : starts) {
+    std::vector<uint8_t> p(188, 0xAB);
+    p[0] = 0x47;
+    p[1] = start ? 0x41 : 0x01;
+    bytes.insert(bytes.end(), p.begin(), p.end());
+  }
+  return bytes;
+}
+
+TEST(UnitStartWatch, WakesWhenAPacketThatStartsAUnitIsCompleteOrTheGridIsLost) {
+  const std::vector<uint8_t> stream = Packets({false, true, false, false, true, false});
+  struct Case {
+    const char* name;
+    std::vector<size_t> cuts;  // chunk ends
+    std::vector<bool> wakes;   // per chunk
+  };
+  const Case cases[] = {
+      {"whole packets", {188, 376, 564, 752, 940, 1128}, {false, true, false, false, true, false}},
+      {"two a chunk", {376, 752, 1128}, {true, false, true}},
+      // Cut after the sync byte and inside the second packet's header and payload.
+      {"header cut after its first byte", {189, 376, 1128}, {false, true, true}},
+      {"unit start packet cut in its payload", {300, 564, 1128}, {false, true, true}},
+      {"cut before the last byte of the start packet", {375, 376, 1128}, {false, true, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tkl::UnitStartWatch watch;
+    size_t from = 0;
+    for (size_t k = 0; k < c.cuts.size(); ++k) {
+      EXPECT_EQ(watch.Completes(stream.data() + from, c.cuts[k] - from), c.wakes[k]) << k;
+      from = c.cuts[k];
+    }
+  }
+  // Bytes off the grid always wake; the grid is found again at the next sync byte.
+  tkl::UnitStartWatch watch;
+  const std::vector<uint8_t> junk(50, 0x00);
+  EXPECT_TRUE(watch.Completes(junk.data(), junk.size()));
+  const std::vector<uint8_t> quiet = Packets({false, false});
+  EXPECT_FALSE(watch.Completes(quiet.data(), quiet.size()));
 }
 
 TEST(AudioOutput, DecodesAndPlaysOnlyWhenEnabledAndAudible) {
