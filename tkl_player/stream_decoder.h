@@ -51,6 +51,9 @@ class StreamDecoder {
 
   // Video units waiting.
   size_t Waiting() const { return pending_.size(); }
+  // The unit arriving has not shown yet whether it is an IDR picture: its next bytes matter
+  // before it is complete (pictures held for reordering come out when one begins).
+  bool WatchingArrivingUnit() const { return demux_.OpenVideoUnit() != nullptr && !watchDecided_; }
   // Takes the next waiting video unit and decodes or skips it; false when none waits.
   // `smallPane`: the picture is shown much smaller than it is, so the loop filter may go.
   bool DecodeNext(LiveTime now, std::chrono::microseconds bound, DecodeStep step,

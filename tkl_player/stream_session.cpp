@@ -67,8 +67,9 @@ bool StreamSession::Write(const uint8_t* data, size_t size) {
     gapPending_ = false;
     queuedBytes_ += size;
     stats_.bytesQueued += size;
-    // Nothing for the decode thread before a unit can be finished.
-    if (!unitStarts_.Completes(data, size)) return true;
+    // Nothing for the decode thread before a unit can be finished, unless it is looking at
+    // the start of the unit arriving.
+    if (!unitStarts_.Completes(data, size) && !watchingArriving_) return true;
   }
   cv_.notify_all();
   return true;
@@ -134,6 +135,7 @@ void StreamSession::Run() {
     }
 
     lock.lock();
+    watchingArriving_ = decoder_.WatchingArrivingUnit();
     stats_.units = decoder_.Counts();
     stats_.unitsSkipped = stats_.units.beforeFirstKey + stats_.units.skippedAfterLoss +
                           stats_.units.skippedBacklog + stats_.units.skippedByStep;

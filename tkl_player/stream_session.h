@@ -105,6 +105,7 @@ class StreamSession {
   std::deque<Chunk> queue_;
   size_t queuedBytes_ = 0;
   UnitStartWatch unitStarts_;
+  bool watchingArriving_ = false;  // the decoder wants the next bytes of the unit arriving
   bool gapPending_ = false;
   bool stop_ = false;
   StreamStats stats_;

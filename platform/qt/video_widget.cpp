@@ -4,8 +4,17 @@
 #include <QMetaObject>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTimer>
 
 namespace platform {
+namespace {
+
+// Pictures that wait; a third gives the oldest way (the live view never queues).
+constexpr size_t kMaxWaiting = 2;
+// How long a picture stays on screen before the next one waiting is drawn.
+constexpr std::chrono::milliseconds kShowAtLeast{10};
+
+}  // namespace
 
 VideoWidget::VideoWidget(QWidget* parent) : QWidget(parent), handler_(std::make_shared<Handler>()) {
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -53,9 +62,10 @@ void VideoWidget::TargetSize(int* width, int* height) const {
 
 void VideoWidget::PresentFrame(std::shared_ptr<const VideoFrame> frame) {
   std::lock_guard lock(mu_);
-  pending_ = std::move(frame);
+  pending_.push_back(std::move(frame));
+  if (pending_.size() > kMaxWaiting) pending_.pop_front();
   clearPending_ = false;
-  if (callQueued_) return;  // the call in flight takes the newest picture
+  if (callQueued_ || timerArmed_) return;  // the call in flight takes the pictures in turn
   callQueued_ = true;
   QMetaObject::invokeMethod(
       this, [this] { TakePending(); }, Qt::QueuedConnection);
@@ -63,7 +73,7 @@ void VideoWidget::PresentFrame(std::shared_ptr<const VideoFrame> frame) {
 
 void VideoWidget::ClearFrame() {
   std::lock_guard lock(mu_);
-  pending_.reset();
+  pending_.clear();
   clearPending_ = true;
   if (callQueued_) return;
   callQueued_ = true;
@@ -74,12 +84,18 @@ void VideoWidget::ClearFrame() {
 void VideoWidget::TakePending() {
   std::shared_ptr<const VideoFrame> frame;
   bool clear;
+  bool more;
   {
     std::lock_guard lock(mu_);
-    frame = std::move(pending_);
+    if (!pending_.empty()) {
+      frame = std::move(pending_.front());
+      pending_.pop_front();
+    }
     clear = clearPending_;
     clearPending_ = false;
     callQueued_ = false;
+    more = !pending_.empty() && !timerArmed_;
+    timerArmed_ = timerArmed_ || more;  // the next picture comes with the timer below
   }
   if (frame) {
     shown_ = std::move(frame);
@@ -87,6 +103,15 @@ void VideoWidget::TakePending() {
     shown_.reset();
   }
   update();
+  if (more) {
+    QTimer::singleShot(kShowAtLeast, this, [this] {
+      {
+        std::lock_guard lock(mu_);
+        timerArmed_ = false;
+      }
+      TakePending();
+    });
+  }
 }
 
 void VideoWidget::resizeEvent(QResizeEvent* event) {

@@ -1,6 +1,8 @@
 // A video window for Qt: a QWidget that is a platform::Window with a video surface. Media
-// threads hand pictures over with PresentFrame; the newest picture wins and reaches the UI
-// thread through one queued call at a time, where it is drawn at the widget's current size.
+// threads hand pictures over with PresentFrame; they reach the UI thread through one queued
+// call at a time, where they are drawn at the widget's current size. Pictures that come
+// closer together than the UI thread draws them are drawn in turn, each on screen for a
+// moment; at most two wait, older ones give way to the newest.
 // Without a picture the widget shows its idle picture (if set) or black. Messages posted to
 // the window reach the handler on the UI thread.
 #pragma once
@@ -8,6 +10,7 @@
 #include <QPixmap>
 #include <QWidget>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -52,8 +55,9 @@ class VideoWidget : public QWidget, public Window, public VideoSurface {
 
   std::atomic<int> width_{0}, height_{0};
   std::mutex mu_;
-  std::shared_ptr<const VideoFrame> pending_;
-  bool callQueued_ = false;
+  std::deque<std::shared_ptr<const VideoFrame>> pending_;
+  bool callQueued_ = false;  // a queued call to TakePending is on its way
+  bool timerArmed_ = false;  // the next picture waiting is drawn when the timer fires
   bool clearPending_ = false;
   std::shared_ptr<Handler> handler_;  // guarded by mu_
 

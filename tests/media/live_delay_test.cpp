@@ -179,7 +179,17 @@ TEST(LiveDelay, PicturesHeldForReorderingComeOutWhenAKeyFrameBeginsToArrive) {
     // The first group of pictures, then the first 20 packets of the next key frame (x265 puts
     // 2.3 kB of its settings before each key frame's first slice).
     const size_t part = clip.unitStarts[25] + 20 * 188;
-    d.Feed(clip.ts.data(), part, false, false, now);
+    // Only the key frame's first packet: it cannot be told yet, and the decoder says it wants
+    // the next bytes (the live session wakes its thread for them, not only for unit starts).
+    const size_t first = clip.unitStarts[25] + 188;
+    d.Feed(clip.ts.data(), first, false, false, now);
+    while (d.DecodeNext(now, std::chrono::hours(1), DecodeStep::kFull, false)) {
+    }
+    if (codec == common::VideoCodec::kH265) {
+      EXPECT_TRUE(d.WatchingArrivingUnit());
+    }
+    d.Feed(clip.ts.data() + first, part - first, false, false, now);
+    EXPECT_FALSE(d.WatchingArrivingUnit());
     while (d.DecodeNext(now, std::chrono::hours(1), DecodeStep::kFull, false)) {
     }
     EXPECT_EQ(shown, 25u) << "the whole first group, codec " << static_cast<int>(codec);

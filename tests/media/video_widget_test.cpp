@@ -1,5 +1,5 @@
-// The Qt video window: newest picture wins, drawn at the widget's size, idle picture,
-// messages on the UI thread, and real pictures from the media library.
+// The Qt video window: pictures drawn in turn at the widget's size, idle picture, messages on
+// the UI thread, and real pictures from the media library.
 #include "platform/qt/video_widget.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +49,7 @@ class VideoWidgetTest : public ::testing::Test {
   }
 };
 
-TEST_F(VideoWidgetTest, NewestPictureWinsAndIsDrawnAtTheWidgetSize) {
+TEST_F(VideoWidgetTest, PicturesWaitingAreDrawnInTurnAtTheWidgetSize) {
   platform::VideoWidget w;
   w.resize(200, 100);
   w.show();
@@ -58,13 +58,15 @@ TEST_F(VideoWidgetTest, NewestPictureWinsAndIsDrawnAtTheWidgetSize) {
   EXPECT_EQ(tw, 200);
   EXPECT_EQ(th, 100);
 
-  // Three pictures from another thread before the UI thread runs: only the last is shown.
+  // Three pictures from another thread before the UI thread runs: the oldest gives way, the
+  // other two are drawn in turn, the newest last.
   std::thread t([&] {
     for (uint64_t i = 1; i <= 3; ++i) w.PresentFrame(Solid(100, 50, 0xff0000ffu * i, i));
   });
   t.join();
   ASSERT_TRUE(ProcessUntil([&] { return w.ShownFrame() != nullptr; }));
-  EXPECT_EQ(w.ShownFrame()->sequence, 3u);
+  EXPECT_EQ(w.ShownFrame()->sequence, 2u);
+  ASSERT_TRUE(ProcessUntil([&] { return w.ShownFrame()->sequence == 3u; }));
   const QImage grabbed = w.grab().toImage();
   EXPECT_EQ(grabbed.size(), QSize(200, 100)) << "drawn at the widget's size";
   EXPECT_EQ(grabbed.pixel(150, 80) & 0xffffff, (0xff0000ffu * 3) & 0xffffff);
