@@ -9,8 +9,9 @@
 namespace platform {
 namespace {
 
-// Pictures that wait; a third gives the oldest way (the live view never queues).
-constexpr size_t kMaxWaiting = 2;
+// Pictures that wait (those a decoder gives out together when it drains its reordering); a
+// fifth gives the oldest way: the live view never queues for long.
+constexpr size_t kMaxWaiting = 4;
 // How long a picture stays on screen before the next one waiting is drawn.
 constexpr std::chrono::milliseconds kShowAtLeast{10};
 

@@ -2,7 +2,7 @@
 // threads hand pictures over with PresentFrame; they reach the UI thread through one queued
 // call at a time, where they are drawn at the widget's current size. Pictures that come
 // closer together than the UI thread draws them are drawn in turn, each on screen for a
-// moment; at most two wait, older ones give way to the newest.
+// moment; at most four wait, older ones give way to the newest.
 // Without a picture the widget shows its idle picture (if set) or black. Messages posted to
 // the window reach the handler on the UI thread.
 #pragma once

@@ -1,6 +1,9 @@
 #include "player/timeline/day_index.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include "platform/paths.h"
 
@@ -112,16 +115,35 @@ size_t ProbeDay(DayIndex& index, TimesCache* cache, const std::atomic<bool>* can
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
     return index.files_[a].startMs < index.files_[b].startMs;
   });
+  // A few recordings at once: from a disk the probe waits on reads, and the disk serves
+  // several at a time. Results are taken in order, a batch at a time.
+  constexpr size_t kReaders = 4;
+  constexpr size_t kBatch = 32;
   size_t done = 0;
-  for (size_t i : order) {
+  std::vector<RecordingTimes> times(kBatch);
+  for (size_t from = 0; from < order.size(); from += kBatch) {
     if (cancel != nullptr && cancel->load()) break;
-    DayFile& f = index.files_[i];
-    const auto host = platform::HostPath(f.path);
-    f.times = host ? ProbeRecordingTimes(*host) : RecordingTimes{RecordingTimes::Kind::kUnreadable};
-    f.probed = true;
-    if (cache != nullptr) cache->Put(f.path, f.stamp, f.times);
-    ++done;
-    if (progress) progress(done);
+    const size_t count = std::min(kBatch, order.size() - from);
+    std::atomic<size_t> next{0};
+    const auto read = [&] {
+      for (size_t k; (k = next.fetch_add(1)) < count;) {
+        const auto host = platform::HostPath(index.files_[order[from + k]].path);
+        times[k] = host ? ProbeRecordingTimes(*host)
+                        : RecordingTimes{RecordingTimes::Kind::kUnreadable};
+      }
+    };
+    std::vector<std::thread> readers;
+    for (size_t r = 1; r < std::min(kReaders, count); ++r) readers.emplace_back(read);
+    read();
+    for (std::thread& t : readers) t.join();
+    for (size_t k = 0; k < count; ++k) {
+      DayFile& f = index.files_[order[from + k]];
+      f.times = times[k];
+      f.probed = true;
+      if (cache != nullptr) cache->Put(f.path, f.stamp, f.times);
+      ++done;
+      if (progress) progress(done);
+    }
   }
   index.Estimate();
   return done;

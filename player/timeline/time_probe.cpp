@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <optional>
 #include <vector>
 
@@ -12,10 +13,14 @@ namespace {
 
 constexpr size_t kPacket = 188;
 constexpr int64_t kWrap = int64_t{1} << 33;
-constexpr size_t kHeadFirstRead = 64 * 1024;
+// Reads grow only when the first ones do not hold what is needed: a day of many recordings is
+// probed from the disk, where every byte read costs.
+constexpr size_t kHeadFirstRead = 16 * 1024;
 constexpr size_t kHeadMaxRead = 1024 * 1024;
-constexpr size_t kTailFirstRead = 256 * 1024;
-constexpr size_t kTailMaxRead = 2 * 1024 * 1024;
+constexpr size_t kTailReads[] = {32 * 1024, 256 * 1024, 2 * 1024 * 1024};
+// The latest picture is among the last units as many as the stream reorders (B-frames, a
+// few): a tail read is enough once it holds this many.
+constexpr size_t kTailUnits = 6;
 constexpr size_t kKeyBytes = 8 * 1024;  // enough of a picture to reach its first slice
 
 // `pts` minus `ref` on the 33-bit time stamp circle: a wrap between them is no jump.
@@ -124,6 +129,9 @@ RecordingTimes ProbeRecordingTimes(const std::filesystem::path& hostPath) {
     t.kind = RecordingTimes::Kind::kUnreadable;
     return t;
   }
+  // A few reads at each end: the kernel's read-ahead would read far more than asked.
+  posix_fadvise(fileno(f), 0, 0, POSIX_FADV_RANDOM);
+  std::setvbuf(f, nullptr, _IONBF, 0);
   std::fseek(f, 0, SEEK_END);
   const auto size = static_cast<uint64_t>(std::max(0L, std::ftell(f)));
   std::vector<uint8_t> head;
@@ -161,20 +169,23 @@ RecordingTimes ProbeRecordingTimes(const std::filesystem::path& hostPath) {
   // Tail: the latest picture time among the last packets, aligned to the packet grid.
   int64_t last = 0;
   bool haveLast = false;
-  for (size_t want = kTailFirstRead; !haveLast; want = kTailMaxRead) {
-    const uint64_t body = size > common::kStreamHeaderSize ? size - common::kStreamHeaderSize : 0;
+  const uint64_t body = size > common::kStreamHeaderSize ? size - common::kStreamHeaderSize : 0;
+  for (const size_t want : kTailReads) {
     const uint64_t span = std::min<uint64_t>(body, want);
     const uint64_t start =
         common::kStreamHeaderSize + (body - span + kPacket - 1) / kPacket * kPacket;
     std::vector<uint8_t> tail;
     if (start < size) ReadAt(f, start, static_cast<size_t>(size - start), tail);
     t.bytesRead += static_cast<uint32_t>(tail.size());
-    for (const VideoUnit& u : ScanVideo(tail, 0, h265)) {
+    const std::vector<VideoUnit> units = ScanVideo(tail, 0, h265);
+    last = 0;
+    haveLast = false;
+    for (const VideoUnit& u : units) {
       const int64_t d = Delta90k(u.pts, keyPts);
       if (!haveLast || d > last) last = d;
       haveLast = true;
     }
-    if (want == kTailMaxRead || span == body) break;
+    if (units.size() >= kTailUnits || span == body) break;
   }
   std::fclose(f);
   const int64_t lead = Delta90k(keyPts, firstPts);

@@ -58,18 +58,19 @@ TEST_F(VideoWidgetTest, PicturesWaitingAreDrawnInTurnAtTheWidgetSize) {
   EXPECT_EQ(tw, 200);
   EXPECT_EQ(th, 100);
 
-  // Three pictures from another thread before the UI thread runs: the oldest gives way, the
-  // other two are drawn in turn, the newest last.
+  // Five pictures from another thread before the UI thread runs: the oldest gives way, the
+  // other four are drawn in turn, the newest last.
   std::thread t([&] {
-    for (uint64_t i = 1; i <= 3; ++i) w.PresentFrame(Solid(100, 50, 0xff0000ffu * i, i));
+    for (uint64_t i = 1; i <= 5; ++i) w.PresentFrame(Solid(100, 50, 0xff0000ffu * i, i));
   });
   t.join();
   ASSERT_TRUE(ProcessUntil([&] { return w.ShownFrame() != nullptr; }));
   EXPECT_EQ(w.ShownFrame()->sequence, 2u);
   ASSERT_TRUE(ProcessUntil([&] { return w.ShownFrame()->sequence == 3u; }));
+  ASSERT_TRUE(ProcessUntil([&] { return w.ShownFrame()->sequence == 5u; }));
   const QImage grabbed = w.grab().toImage();
   EXPECT_EQ(grabbed.size(), QSize(200, 100)) << "drawn at the widget's size";
-  EXPECT_EQ(grabbed.pixel(150, 80) & 0xffffff, (0xff0000ffu * 3) & 0xffffff);
+  EXPECT_EQ(grabbed.pixel(150, 80) & 0xffffff, (0xff0000ffu * 5) & 0xffffff);
 
   QPixmap idle(10, 10);
   idle.fill(Qt::green);
