@@ -147,6 +147,8 @@ void ClockFollower::ShowAt(int64_t target) {
   // A jump back before the run, or forward past a key frame the run has not reached, starts
   // again at the key frame of the target: the pictures between are not decoded.
   if (run_.Empty() || target < run_.Lo() || KeyFrameAhead(target)) Restart(target);
+  const int64_t asked = target;
+  auto lastLate = std::chrono::steady_clock::time_point{};
   while (!DueInRun(target)) {
     if (!DecodeOne()) break;
     if (Interrupted()) return;  // the clock changed: choose again
@@ -154,12 +156,25 @@ void ClockFollower::ShowAt(int64_t target) {
     // frame, decoding goes on from there (the pictures between are dropped).
     const SyncClock::State s = clock_->Read();
     if (s.running) {
-      const int64_t now = FileTime(ClockMsNow(s));
+      const int64_t nowMs = ClockMsNow(s);
+      const int64_t now = FileTime(nowMs);
       if (now > target) {
         target = now;
         if (KeyFrameAhead(target)) {
           dropped_.fetch_add(1);
           Restart(target);
+          continue;
+        }
+        // Falling behind (the machine cannot decode at this speed): the newest picture
+        // decoded is shown meanwhile, late but nearer the clock than the one on screen, at
+        // most one a frame period. Only pictures due since this began: a seek never shows
+        // the pictures before its time.
+        const auto wall = std::chrono::steady_clock::now();
+        if (!run_.Empty() && run_.Hi() >= asked && run_.Hi() <= now &&
+            run_.Hi() > shownPts_.load() &&
+            wall - lastLate >= kLateGap && Inside(nowMs)) {
+          Present(run_.Hi());
+          lastLate = wall;
         }
       }
     }

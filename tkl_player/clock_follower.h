@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -77,6 +78,7 @@ class ClockFollower : public ClockListener {
   // True when a key frame lies between the run's last picture and `target`.
   bool KeyFrameAhead(int64_t target) const;
   static constexpr int64_t kFarJump90k = 5 * 90000;
+  static constexpr std::chrono::milliseconds kLateGap{40};
   void Present(int64_t pts);
   // The picture to show at `target` from the run, when the run tells it.
   std::optional<int64_t> DueInRun(int64_t target) const;
