@@ -317,6 +317,8 @@ int64_t FileSession::ClockPts(const Mode& mode, Clock::time_point now) const {
 
 void FileSession::Present(const Picture& p) {
   unshown_.reset();
+  // Whoever sees the picture arrive reads what is kept around it, not what was kept before.
+  cachedPictures_.store(cache_.Size());
   // The position first: whoever sees the picture arrive reads its number.
   current_.store(p.pts);
   if (options_.onPresent) options_.onPresent(p.frame.get(), p.pts);
