@@ -472,15 +472,17 @@ void FileSession::StartAhead(int64_t stop) {
   pending_.reset();
 }
 
-bool FileSession::AheadOnce(size_t limit) {
+size_t FileSession::BesideCacheBytes() const {
+  return options_.cacheBytes > cache_.Bytes() ? options_.cacheBytes - cache_.Bytes() : 0;
+}
+
+bool FileSession::AheadOnce(size_t budget) {
   std::optional<Picture> p = source_.Next();
   if (p) sourceAt_ = p->pts;
   if (!p || p->pts > aheadStop_) {
     aheadDone_ = true;
     return false;
   }
-  const size_t budget = std::min(
-      limit, options_.cacheBytes > cache_.Bytes() ? options_.cacheBytes - cache_.Bytes() : 0);
   // The picture at the stop ends the run; it is kept too, so the run holds the picture the
   // position is on when it takes over.
   aheadDone_ = p->pts == aheadStop_;
@@ -536,7 +538,7 @@ void FileSession::BackwardOnce(const Mode& mode) {
     // The pictures before `cur` come from the run below it, decoded now if not yet ahead.
     if (aheadStop_ != cur) StartAhead(cur);
     if (!aheadDone_) {
-      AheadOnce();
+      AheadOnce(BesideCacheBytes());
       return;
     }
     if (ahead_.Empty() || ahead_.Lo() >= cur) {
@@ -555,7 +557,7 @@ void FileSession::BackwardOnce(const Mode& mode) {
     // Time to spare: decode the run ahead, then wait.
     if (aheadStop_ < 0 && cache_.Lo() > firstPts_) StartAhead(cache_.Lo());
     if (aheadStop_ >= 0 && aheadStop_ == cache_.Lo() && !aheadDone_) {
-      AheadOnce();
+      AheadOnce(BesideCacheBytes());
       return;
     }
     if (WaitUntil(due)) return;
@@ -655,7 +657,7 @@ void FileSession::StepBack() {
   }
   // The run below the picture on screen may be on its way already (decoded while paused).
   if (aheadStop_ == cur) {
-    while (!aheadDone_ && AheadOnce()) {
+    while (!aheadDone_ && AheadOnce(options_.cacheBytes)) {
     }
     backRunFor_ = cur;
     if (TakeAhead(cur)) {

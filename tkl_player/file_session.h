@@ -21,7 +21,6 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -147,7 +146,11 @@ class FileSession {
   std::optional<Picture> NextForward(int64_t cur);
   void Reposition(int64_t cur);
   void StartAhead(int64_t stop);
-  bool AheadOnce(size_t budget = std::numeric_limits<size_t>::max());
+  // One more picture of the run towards aheadStop_, the run kept within `budget`. Playing
+  // backwards keeps the run beside the cache (BesideCacheBytes); a run for a step back is
+  // joined to the cache later, which then gives up its pictures furthest from the position.
+  bool AheadOnce(size_t budget);
+  size_t BesideCacheBytes() const;
   // Paused: the pictures before the one on screen are decoded while nothing else is asked, so
   // that a step back shows one at once.
   bool WantsBackRun() const;
