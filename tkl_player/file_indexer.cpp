@@ -36,8 +36,10 @@ void FileIndexer::Release() {
 }
 
 void FileIndexer::Run() {
-  // Decoding what is on screen matters more than finishing the index.
-  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+  // Decoding what is on screen matters more than finishing the index: the lowest priority
+  // (nine timeline panes open eighteen files, and at nice 10 their indexers together took
+  // half the machine from the decoders).
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
   {
     std::unique_lock lock(mu_);
     cv_.wait(lock, [this] { return stop_ || !held_; });
