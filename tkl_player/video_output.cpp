@@ -27,12 +27,27 @@ void VideoOutput::SetFilter(int level) {
   filter_ = level;
 }
 
+bool VideoOutput::RefFilteredLocked(AVFrame* dst, const AVFrame* decoded) const {
+  if (av_frame_ref(dst, decoded) < 0) return false;
+  // The decoder still references its pictures, so filtering works on a private copy.
+  if (filter_ != 0 && av_frame_make_writable(dst) == 0) SmoothLuma(dst);
+  return true;
+}
+
+bool VideoOutput::TargetLocked(platform::VideoSurface** surface, int* w, int* h) const {
+  *surface = window_ != nullptr ? window_->Surface() : nullptr;
+  if (*surface == nullptr) return false;
+  (*surface)->TargetSize(w, h);
+  if (*w <= 0 || *h <= 0) return false;  // a hidden or collapsed window draws nothing
+  *w = std::min(*w, 8192);
+  *h = std::min(*h, 8192);
+  return true;
+}
+
 void VideoOutput::Show(const AVFrame* decoded, int64_t ptsMs) {
   std::lock_guard lock(mu_);
   av_frame_unref(last_.get());
-  if (av_frame_ref(last_.get(), decoded) < 0) return;
-  // The decoder still references its pictures, so filtering works on a private copy.
-  if (filter_ != 0 && av_frame_make_writable(last_.get()) == 0) SmoothLuma(last_.get());
+  if (!RefFilteredLocked(last_.get(), decoded)) return;
   lastPtsMs_ = ptsMs;
   PresentLocked();
   shown_.fetch_add(1);
@@ -68,16 +83,49 @@ VideoOutput::Placement VideoOutput::Where() const {
   return p;
 }
 
-void VideoOutput::PresentLocked() {
-  if (window_ == nullptr) return;
-  platform::VideoSurface* surface = window_->Surface();
-  if (surface == nullptr) return;
+VideoOutput::Ready VideoOutput::Prepare(const AVFrame* decoded, int64_t ptsMs) {
+  std::lock_guard lock(mu_);
+  Ready r;
+  r.ptsMs = ptsMs;
+  r.window = window_;
+  r.picture.reset(av_frame_alloc());
+  if (!r.picture || !RefFilteredLocked(r.picture.get(), decoded)) {
+    r.picture.reset();
+    return r;
+  }
+  r.scaled = ScaleLocked(r.picture.get(), ptsMs);
+  return r;
+}
+
+void VideoOutput::ShowReady(Ready ready) {
+  if (!ready.picture) return;
+  std::lock_guard lock(mu_);
+  av_frame_unref(last_.get());
+  av_frame_move_ref(last_.get(), ready.picture.get());
+  lastPtsMs_ = ready.ptsMs;
+  shown_.fetch_add(1);
+  platform::VideoSurface* surface = nullptr;
   int w = 0, h = 0;
-  surface->TargetSize(&w, &h);
-  if (w <= 0 || h <= 0) return;  // a hidden or collapsed window draws nothing
-  w = std::min(w, 8192);
-  h = std::min(h, 8192);
-  const AVFrame* src = last_.get();
+  if (ready.scaled && ready.window == window_ && TargetLocked(&surface, &w, &h) &&
+      ready.scaled->width == w && ready.scaled->height == h) {
+    ready.scaled->sequence = ++sequence_;
+    surface->PresentFrame(std::move(ready.scaled));
+    return;
+  }
+  PresentLocked();
+}
+
+void VideoOutput::PresentLocked() {
+  std::shared_ptr<platform::VideoFrame> frame = ScaleLocked(last_.get(), lastPtsMs_);
+  if (!frame) return;
+  frame->sequence = ++sequence_;
+  window_->Surface()->PresentFrame(std::move(frame));
+}
+
+std::shared_ptr<platform::VideoFrame> VideoOutput::ScaleLocked(const AVFrame* src, int64_t ptsMs) {
+  platform::VideoSurface* surface = nullptr;
+  int w = 0, h = 0;
+  if (!TargetLocked(&surface, &w, &h)) return nullptr;
   if (!sws_ || swsSrcW_ != src->width || swsSrcH_ != src->height || swsSrcFmt_ != src->format ||
       swsDstW_ != w || swsDstH_ != h) {
     // Shrinking to half or less (the panes of a wall): averaging over areas, as smooth as
@@ -91,19 +139,19 @@ void VideoOutput::PresentLocked() {
     swsSrcFmt_ = src->format;
     swsDstW_ = w;
     swsDstH_ = h;
-    if (!sws_) return;
+    if (!sws_) return nullptr;
   }
   auto frame = std::make_shared<platform::VideoFrame>();
   frame->width = w;
   frame->height = h;
   frame->stride = w * 4;
   frame->pixels.resize(static_cast<size_t>(frame->stride) * static_cast<size_t>(h));
-  frame->ptsMs = lastPtsMs_;
-  frame->sequence = ++sequence_;
+  frame->ptsMs = ptsMs;
   uint8_t* dst[4] = {frame->pixels.data()};
   int dstStride[4] = {frame->stride};
-  if (sws_scale(sws_.get(), src->data, src->linesize, 0, src->height, dst, dstStride) != h) return;
-  surface->PresentFrame(std::move(frame));
+  if (sws_scale(sws_.get(), src->data, src->linesize, 0, src->height, dst, dstStride) != h)
+    return nullptr;
+  return frame;
 }
 
 }  // namespace tkl

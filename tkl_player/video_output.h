@@ -29,6 +29,18 @@ class VideoOutput {
   void SetFilter(int level);
   // Shows a decoded picture (pts in milliseconds of the stream).
   void Show(const AVFrame* decoded, int64_t ptsMs);
+
+  // A picture made ready for the window ahead of its time, so that showing it then only hands
+  // it over (a pane that follows a clock prepares its next picture while it waits for it).
+  struct Ready {
+    FramePtr picture;                              // native size, filtered
+    std::shared_ptr<platform::VideoFrame> scaled;  // for the window as it was; may be null
+    platform::Window* window = nullptr;
+    int64_t ptsMs = 0;
+  };
+  Ready Prepare(const AVFrame* decoded, int64_t ptsMs);
+  // As Show; the picture is scaled again only when the window changed meanwhile.
+  void ShowReady(Ready ready);
   // Writes the last picture as a 24-bit BMP at its native size; false when there is none.
   bool Capture(const std::filesystem::path& path);
   // Forgets the last picture and clears the window (a file or stream was closed).
@@ -47,6 +59,12 @@ class VideoOutput {
 
  private:
   void PresentLocked();
+  // A reference to `decoded` in `dst`, filtered when the filter is on.
+  bool RefFilteredLocked(AVFrame* dst, const AVFrame* decoded) const;
+  // The window's surface and the size pictures are scaled to; false when it draws nothing.
+  bool TargetLocked(platform::VideoSurface** surface, int* w, int* h) const;
+  // `src` scaled to the window's size now; null when it draws nothing.
+  std::shared_ptr<platform::VideoFrame> ScaleLocked(const AVFrame* src, int64_t ptsMs);
 
   mutable std::mutex mu_;
   platform::Window* window_ = nullptr;

@@ -7,6 +7,11 @@
 #include "tkl_player/audio_output.h"
 #include "tkl_player/stream_session.h"
 #include "tkl_player/unit_start_watch.h"
+#include "tkl_player/video_output.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+}
 
 namespace {
 
@@ -134,6 +139,39 @@ TEST(StreamQueue, DropsWhatDoesNotFitCountsItAndResumesAtAKeyFrame) {
   EXPECT_GT(st.unitsSkipped, 0u) << "the rest of the broken group waits for a key frame";
   // What the first second left in the queue decodes; the group cut by the loss does not.
   EXPECT_LE(st.framesShown, 99u - 25u);
+}
+
+// A picture made ready ahead of its time is handed over as it was scaled; when the window
+// changed size meanwhile it is scaled again for the new size.
+TEST(VideoOutput, APictureMadeReadyIsShownAtTheWindowsSizeWhenShown) {
+  tkl::FramePtr picture(av_frame_alloc());
+  picture->format = AV_PIX_FMT_YUV420P;
+  picture->width = 64;
+  picture->height = 48;
+  ASSERT_EQ(av_frame_get_buffer(picture.get(), 0), 0);
+  for (int p = 0; p < 3; ++p)
+    std::fill_n(picture->data[p], picture->linesize[p] * (p == 0 ? 48 : 24), p == 0 ? 200 : 128);
+
+  platform::HeadlessWindow window(32, 24);
+  tkl::VideoOutput video;
+  video.SetWindow(&window);
+  tkl::VideoOutput::Ready ready = video.Prepare(picture.get(), 1000);
+  EXPECT_EQ(window.LastFrame(), nullptr) << "nothing shown before its time";
+  const platform::VideoFrame* scaled = ready.scaled.get();
+  video.ShowReady(std::move(ready));
+  ASSERT_NE(window.LastFrame(), nullptr);
+  EXPECT_EQ(window.LastFrame().get(), scaled) << "handed over, not scaled again";
+  EXPECT_EQ(window.LastFrame()->ptsMs, 1000);
+
+  ready = video.Prepare(picture.get(), 1040);
+  window.Resize(48, 36);
+  video.ShowReady(std::move(ready));
+  EXPECT_EQ(window.LastFrame()->width, 48);
+  EXPECT_EQ(window.LastFrame()->height, 36);
+  EXPECT_EQ(window.LastFrame()->ptsMs, 1040);
+  const uint8_t* px = window.LastFrame()->pixels.data();
+  EXPECT_NEAR(px[1], 200 * 255 / 219 - 18, 8) << "the picture's grey, BGRA";
+  EXPECT_EQ(video.FramesShown(), 2u);
 }
 
 }  // namespace
