@@ -9,7 +9,8 @@ namespace timeline {
 
 namespace {
 
-bool Ready(const std::future<int32_t>& f) {
+template <typename T>
+bool Ready(const std::future<T>& f) {
   return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
@@ -41,6 +42,7 @@ SyncPanes::SyncPanes(const std::array<platform::Window*, kPanes>& windows) {
 
 SyncPanes::~SyncPanes() {
   for (Pane& p : panes_) ReleaseAll(p, true);
+  closing_.clear();  // waits for them
   TKL_ClockRelease(clock_);
 }
 
@@ -50,6 +52,7 @@ void SyncPanes::SyncClock(const MasterClock& clock) {
 }
 
 void SyncPanes::Update(const Transport& transport, const std::array<int, kPanes>& channels) {
+  std::erase_if(closing_, [](const std::future<void>& f) { return Ready(f); });
   const int64_t t = transport.NowMs();
   for (size_t i = 0; i < kPanes; ++i) {
     Pane& pane = panes_[i];
@@ -76,7 +79,16 @@ void SyncPanes::Open(Pane& pane, const Segment& s) {
 
 void SyncPanes::Release(Pane& pane, Slot* slot, bool clear) {
   if (slot->opening.valid()) slot->player = slot->opening.get();  // only called once ready
-  ReleasePlayer(slot->player, clear);
+  if (clear || slot->player < 0) {
+    ReleasePlayer(slot->player, clear);
+  } else {
+    // Closing waits for the player's threads, and a file's indexer runs at the lowest
+    // priority: while nine panes decode it may wait long for the processor (a seek into other
+    // files released nine players one after the other, 40-90 ms each). The window is let go
+    // here, the player closed on a thread of its own.
+    TKL_DetachVideoWindow(slot->player);
+    closing_.push_back(std::async(std::launch::async, ReleasePlayer, slot->player, false));
+  }
   if (pane.visible == slot) pane.visible = nullptr;
   std::erase_if(pane.players, [&](const auto& s) { return s.get() == slot; });
 }

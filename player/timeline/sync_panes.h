@@ -84,6 +84,8 @@ class SyncPanes : public FrameTimes {
 
   int32_t clock_ = -1;
   std::array<Pane, kPanes> panes_;
+  // Players being closed on threads of their own (see Release).
+  std::vector<std::future<void>> closing_;
 };
 
 // Opens a recording in a new player drawing into `window`; -1 on failure. Blocking: runs on
