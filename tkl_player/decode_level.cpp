@@ -7,8 +7,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Later than this behind the clock: skip more.
-constexpr auto kBehind = 250ms;
 // After a change, lateness needs this long to show the new level's effect.
 constexpr auto kSettle = 500ms;
 // A step down that is undone within this time counted as a failure: wait longer next time.
@@ -22,6 +20,7 @@ constexpr double kSpareShare = 0.5;
 
 void DecodeLevel::Reset(Clock::time_point now) {
   level_ = kEveryFrame;
+  lateSince_ = Clock::time_point{};
   backoff_ = kFirstBackoff;
   changed_ = now;
   lastDown_ = Clock::time_point{};
@@ -31,23 +30,26 @@ void DecodeLevel::Reset(Clock::time_point now) {
 
 void DecodeLevel::Change(int level, Clock::time_point now) {
   level_ = level;
+  lateSince_ = Clock::time_point{};
   changed_ = now;
   windowStart_ = now;
   spare_ = Clock::duration::zero();
 }
 
 void DecodeLevel::Picture(Clock::time_point due, Clock::time_point now) {
-  if (now - due > kBehind) {
-    if (level_ < kKeyFrames && now - changed_ > kSettle) {
+  if (now - due > (level_ == kReferenceFrames ? keysBehind_ : behind_)) {
+    if (lateSince_ == Clock::time_point{}) lateSince_ = now;
+    if (level_ < kKeyFrames && now - changed_ > kSettle && now - lateSince_ >= persist_) {
       if (lastDown_ != Clock::time_point{} && now - lastDown_ < kFailedDown)
         backoff_ = std::min<Clock::duration>(backoff_ * 2, kMaxBackoff);
       Change(level_ + 1, now);
     }
     return;
   }
+  lateSince_ = Clock::time_point{};
   if (due > now) spare_ += due - now;
   const auto window = now - windowStart_;
-  if (level_ > kEveryFrame && now - changed_ >= backoff_ && window >= 1s) {
+  if (!hold_ && level_ > kEveryFrame && now - changed_ >= backoff_ && window >= 1s) {
     const double share = std::chrono::duration<double>(spare_).count() /
                          std::chrono::duration<double>(window).count();
     if (share >= kSpareShare) {

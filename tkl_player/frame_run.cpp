@@ -74,4 +74,8 @@ void FrameRun::DropAfter(int64_t pts) {
   while (!pictures_.empty() && pictures_.back().pts > pts) PopBack();
 }
 
+void FrameRun::DropBefore(int64_t pts) {
+  while (!pictures_.empty() && pictures_.front().pts < pts) PopFront();
+}
+
 }  // namespace tkl

@@ -41,6 +41,8 @@ class FrameRun {
   std::optional<int64_t> AtOrBefore(int64_t pts) const;
   // Lets the pictures after `pts` go (playing backwards has shown them).
   void DropAfter(int64_t pts);
+  // Lets the pictures before `pts` go.
+  void DropBefore(int64_t pts);
 
  private:
   static size_t BytesOf(const AVFrame* f);

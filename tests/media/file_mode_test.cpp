@@ -477,4 +477,24 @@ TEST(DecodeLevel, FallingBehindSkipsMoreAndTimeToSpareSkipsLessWaitingLongerAfte
   EXPECT_EQ(level.Level(), DecodeLevel::kEveryFrame) << "a new speed starts with every picture";
 }
 
+// A synchronized pane's level: thresholds of its own, and lateness must last.
+TEST(DecodeLevel, WithPersistenceOnlyLatenessThatLastsSkipsMore) {
+  DecodeLevel level(80ms, 2000ms, 300ms);
+  T now{};
+  now += std::chrono::hours(1);
+  level.Reset(now);
+  Feed(level, now, 1, 25, -10ms);
+  for (int i = 0; i < 3; ++i) {  // late for 200 ms at a time, then in time again
+    Feed(level, now, 0.2, 25, 150ms);
+    Feed(level, now, 0.04, 25, -10ms);
+  }
+  EXPECT_EQ(level.Level(), DecodeLevel::kEveryFrame) << "late now and then";
+  Feed(level, now, 0.36, 25, 150ms);
+  EXPECT_EQ(level.Level(), DecodeLevel::kReferenceFrames) << "late for 300 ms";
+  Feed(level, now, 3, 25, 1000ms);
+  EXPECT_EQ(level.Level(), DecodeLevel::kReferenceFrames) << "key frames only a group behind";
+  Feed(level, now, 0.4, 25, 2500ms);
+  EXPECT_EQ(level.Level(), DecodeLevel::kKeyFrames);
+}
+
 }  // namespace decode_level_test

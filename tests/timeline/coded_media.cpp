@@ -10,8 +10,8 @@
 
 namespace timeline_test {
 
-void MakeCodedRecording(const std::filesystem::path& host, int firstNumber, double seconds,
-                        int gop) {
+void MakeCodedRecording(const std::filesystem::path& host, int firstNumber, double seconds, int gop,
+                        int bframes) {
   std::filesystem::create_directories(host.parent_path());
   const std::filesystem::path ts = host.string() + ".ts";
   std::ostringstream cmd;
@@ -20,7 +20,7 @@ void MakeCodedRecording(const std::filesystem::path& host, int firstNumber, doub
       << ",format=gray,geq=lum='if(bitand(floor((N+" << firstNumber
       << ")/pow(2\\,floor(X/10)))\\,1)\\,235\\,16)'\" -pix_fmt yuv420p -c:v libx264 "
          "-preset ultrafast -g "
-      << gop << " -bf 0 -f mpegts '" << ts.string() << "' && echo done";
+      << gop << " -bf " << bframes << " -f mpegts '" << ts.string() << "' && echo done";
   ASSERT_EQ(testing_support::RunCommand(cmd.str()), "done\n") << cmd.str();
   common::StreamInfo info;
   info.width = kCodedWidth;

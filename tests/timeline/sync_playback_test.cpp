@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <thread>
 
 #include "player/timeline/day_index.h"
@@ -21,48 +20,10 @@
 namespace {
 
 using namespace timeline;
+using timeline_test::CodedWindow;
 using timeline_test::MakeCodedRecording;
-using timeline_test::ReadNumber;
 
 constexpr int64_t kTen = 10 * 3600 * 1000;  // 10:00:00
-
-// A pane's window without a screen that reads the number of every picture it is given.
-class CodedWindow : public platform::Window, public platform::VideoSurface {
- public:
-  bool PostMessage(uint32_t, uintptr_t, intptr_t) override { return true; }
-  void Invalidate(bool) override {}
-  VideoSurface* Surface() override { return this; }
-  void TargetSize(int* w, int* h) const override {
-    *w = timeline_test::kCodedWidth;
-    *h = timeline_test::kCodedHeight;
-  }
-  void PresentFrame(std::shared_ptr<const platform::VideoFrame> frame) override {
-    std::lock_guard lock(mu_);
-    last_ = ReadNumber(*frame);
-    numbers_.push_back(last_);
-  }
-  void ClearFrame() override {
-    std::lock_guard lock(mu_);
-    last_ = -1;
-  }
-  int Last() const {
-    std::lock_guard lock(mu_);
-    return last_;
-  }
-  std::vector<int> Numbers() const {
-    std::lock_guard lock(mu_);
-    return numbers_;
-  }
-  void Forget() {
-    std::lock_guard lock(mu_);
-    numbers_.clear();
-  }
-
- private:
-  mutable std::mutex mu_;
-  int last_ = -1;  // -1: no picture (idle)
-  std::vector<int> numbers_;
-};
 
 struct Channel {
   int channel;
