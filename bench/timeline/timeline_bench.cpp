@@ -156,6 +156,8 @@ int Sync(const Day& day, int count, int64_t start, double seconds, float speed) 
   s.transport.Play();
   s.Apply();
   std::vector<int64_t> sampled;
+  int64_t worst = INT64_MIN, worstAt = 0;  // the largest sample, and the clock then
+  size_t worstPane = 0;
   std::atomic<bool> done{false};
   std::thread sampler([&] {
     while (!done.load()) {
@@ -164,9 +166,15 @@ int Sync(const Day& day, int count, int64_t start, double seconds, float speed) 
       for (auto& p : s.panes) p->measuring.store(true);
       int64_t now = 0;
       TKL_ClockGet(s.sync->ClockHandle(), &now);
-      for (auto& p : s.panes) {
-        const int64_t ms = p->shownMs.load();
-        if (ms != INT64_MIN) sampled.push_back(now - ms);
+      for (size_t i = 0; i < s.panes.size(); ++i) {
+        const int64_t ms = s.panes[i]->shownMs.load();
+        if (ms == INT64_MIN) continue;
+        sampled.push_back(now - ms);
+        if (now - ms > worst) {
+          worst = now - ms;
+          worstAt = now;
+          worstPane = i + 1;
+        }
       }
     }
   });
@@ -195,13 +203,15 @@ int Sync(const Day& day, int count, int64_t start, double seconds, float speed) 
       "sync %d panes at %.1fx, %.0f s of the clock in %.1f s: CPU %.1f s (%.0f %% of a core)\n"
       "  pictures shown %llu of %.0f due (%.1f %%)\n"
       "  picture on screen behind the clock (sampled every 2 ms after the first second, "
-      "%zu samples): median %.0f ms, p99 %.0f ms, max %.0f ms\n"
+      "%zu samples): median %.0f ms, p99 %.0f ms, max %.0f ms (pane %zu at %02d:%02d:%06.3f)\n"
       "  each picture's lateness when shown: median %.1f ms, p99 %.0f ms, max %.0f ms; "
       "ahead of the clock: %ld\n",
       count, static_cast<double>(speed), seconds, wall, cpu, 100 * cpu / wall,
       static_cast<unsigned long long>(frames), due, 100.0 * static_cast<double>(frames) / due,
       sampled.size(), Percentile(sampled, 0.5), Percentile(sampled, 0.99),
-      Percentile(sampled, 1.0), Percentile(late, 0.5), Percentile(late, 0.99),
+      Percentile(sampled, 1.0), worstPane, static_cast<int>(worstAt / 3600000),
+      static_cast<int>(worstAt / 60000 % 60), static_cast<double>(worstAt % 60000) / 1000,
+      Percentile(late, 0.5), Percentile(late, 0.99),
       Percentile(late, 1.0), static_cast<long>(neg));
   return 0;
 }
