@@ -1,13 +1,12 @@
 // Completes a file's index in the background, from where the opening probe stopped, so that
-// opening does not wait for a scan of the whole file. One thread per open file, at a lower
-// priority than decoding; it ends at the end of the file or when the session closes.
+// opening does not wait for a scan of the whole file. One thread per open file, at the lowest
+// priority; it ends at the end of the file or soon after the session closes.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "tkl_player/file_index.h"
 #include "tkl_player/recording_file.h"
@@ -19,8 +18,11 @@ class FileIndexer {
  public:
   // `held`: the indexer waits for Release() before it reads (tests observe an index that is
   // not complete yet).
-  FileIndexer(std::shared_ptr<RecordingFile> file, FileIndex& index, UnitScanner scanner,
-              uint64_t from, bool held);
+  FileIndexer(std::shared_ptr<RecordingFile> file, std::shared_ptr<FileIndex> index,
+              UnitScanner scanner, uint64_t from, bool held);
+  // Tells the thread to stop and does not wait for it: at the lowest priority on a busy
+  // machine it may wait long for the processor (a file closed while nine panes decoded took
+  // up to 0.6 s). It owns what it uses and ends by itself.
   ~FileIndexer();
   FileIndexer(const FileIndexer&) = delete;
   FileIndexer& operator=(const FileIndexer&) = delete;
@@ -28,18 +30,10 @@ class FileIndexer {
   void Release();
 
  private:
-  void Run();
+  struct Work;
+  static void Run(const std::shared_ptr<Work>& w);
 
-  const std::shared_ptr<RecordingFile> file_;
-  FileIndex& index_;
-  UnitScanner scanner_;
-  const uint64_t from_;
-
-  std::mutex mu_;
-  std::condition_variable cv_;
-  bool held_;
-  bool stop_ = false;
-  std::thread thread_;
+  const std::shared_ptr<Work> work_;
 };
 
 }  // namespace tkl

@@ -35,7 +35,7 @@ FileSession::FileSession(ProbeResult probe, int32_t handle, VideoOutput& video, 
       video_(video),
       audio_(audio),
       file_(probe.file),
-      index_(std::make_unique<FileIndex>(probe.origin)),
+      index_(std::make_shared<FileIndex>(probe.origin)),
       locator_(*probe.file, *index_, probe.videoPid),
       firstPts_(0),
       source_(probe.file, *index_, [this](const EsUnit& u) { audio_.Submit(u, audible_.load()); }) {
@@ -44,7 +44,7 @@ FileSession::FileSession(ProbeResult probe, int32_t handle, VideoOutput& video, 
   cache_.Append(std::move(probe.firstPicture), firstPts_, options_.cacheBytes);
   audio_.Configure(index_->Info());
   if (!probe.scannedAll)
-    indexer_ = std::make_unique<FileIndexer>(file_, *index_, *probe.scanner, probe.scannedTo,
+    indexer_ = std::make_unique<FileIndexer>(file_, index_, *probe.scanner, probe.scannedTo,
                                              options.holdIndexer);
   thread_ = std::thread([this] { Run(); });
 }

@@ -173,7 +173,7 @@ class FileSession {
   VideoOutput& video_;
   AudioOutput& audio_;
   const std::shared_ptr<RecordingFile> file_;
-  const std::unique_ptr<FileIndex> index_;
+  const std::shared_ptr<FileIndex> index_;  // shared with the indexer, which may outlive us
   const KeyLocator locator_;
   const int64_t firstPts_;
 

@@ -3,9 +3,11 @@
 // (H.265), compared picture by picture with what ffmpeg decodes from the same file.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "platform/headless_window.h"
 #include "tests/media/media_files.h"
@@ -221,6 +223,43 @@ TEST(FileModeOpen, TheFirstPictureComesBeforeTheIndexIsComplete) {
   EXPECT_EQ(s->TotalFrames(), 100u);
   EXPECT_EQ(s->TotalMs(), 4000u);
   EXPECT_EQ(s->PlayedFrame(), 38u);
+}
+
+// The background index runs at the lowest priority: on a machine whose processors are busy it
+// may wait long for its turn, and closing the file must not wait for it (it waited up to 0.6 s
+// with two programs busy per core).
+TEST(FileModeOpen, ClosingDoesNotWaitForTheIndexToGetTheProcessor) {
+  // A large body to index: the short recording's packets many times over.
+  const auto bytes = ReadFile(Media().video);
+  std::vector<uint8_t> big(bytes.begin(), bytes.end());
+  while (big.size() < (48u << 20)) big.insert(big.end(), bytes.begin() + 1024, bytes.end());
+  const auto path = Dir() / "large_index.Mp4";
+  media_test::WriteFile(path, big.data(), big.size());
+
+  tkl::VideoOutput video;
+  tkl::AudioOutput audio("null");
+  tkl::FileSession::Options options;
+  options.probe.headBytes = 16 * 1024;
+  options.holdIndexer = true;
+  auto session = tkl::FileSession::Open(path, 1, video, audio, options);
+  ASSERT_TRUE(session);
+
+  std::atomic<bool> spin{true};
+  std::vector<std::thread> busy;
+  for (unsigned i = 0; i < 2 * std::max(1u, std::thread::hardware_concurrency()); ++i)
+    busy.emplace_back([&] {
+      while (spin.load(std::memory_order_relaxed)) {
+      }
+    });
+  std::this_thread::sleep_for(20ms);  // the busy threads hold the processors
+  session->ReleaseIndexer();
+  const auto t0 = std::chrono::steady_clock::now();
+  session.reset();
+  const auto took = std::chrono::steady_clock::now() - t0;
+  spin.store(false);
+  for (auto& t : busy) t.join();
+  EXPECT_LT(took, 50ms) << "closing waited for the indexer";
+  std::filesystem::remove(path);
 }
 
 TEST(KeyLocator, FindsTheKeyFramesOfAPartNotIndexedByLookingIntoTheFile) {
