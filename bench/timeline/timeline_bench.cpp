@@ -208,10 +208,9 @@ int Sync(const Day& day, int count, int64_t start, double seconds, float speed) 
       "ahead of the clock: %ld\n",
       count, static_cast<double>(speed), seconds, wall, cpu, 100 * cpu / wall,
       static_cast<unsigned long long>(frames), due, 100.0 * static_cast<double>(frames) / due,
-      sampled.size(), Percentile(sampled, 0.5), Percentile(sampled, 0.99),
-      Percentile(sampled, 1.0), worstPane, static_cast<int>(worstAt / 3600000),
-      static_cast<int>(worstAt / 60000 % 60), static_cast<double>(worstAt % 60000) / 1000,
-      Percentile(late, 0.5), Percentile(late, 0.99),
+      sampled.size(), Percentile(sampled, 0.5), Percentile(sampled, 0.99), Percentile(sampled, 1.0),
+      worstPane, static_cast<int>(worstAt / 3600000), static_cast<int>(worstAt / 60000 % 60),
+      static_cast<double>(worstAt % 60000) / 1000, Percentile(late, 0.5), Percentile(late, 0.99),
       Percentile(late, 1.0), static_cast<long>(neg));
   return 0;
 }
