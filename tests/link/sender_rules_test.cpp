@@ -115,8 +115,11 @@ TEST_F(SenderRules, TheFragmentsOfOneHeaderComeFromOneSender) {
   auto opened = player_double::Calls("StreamOpen");
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(std::string(opened[0].data.begin(), opened[0].data.end()), header);
-  EXPECT_EQ(LogLines().back(),
-            "窗口1 收到127.0.0.1:" + std::to_string(server.Port()) + " 的视频数据");
+  // The line is written just after the stream is marked as streaming.
+  const std::string received =
+      "窗口1 收到127.0.0.1:" + std::to_string(server.Port()) + " 的视频数据";
+  ASSERT_TRUE(WaitUntil([&] { return CountLines(received) == 1; }));
+  EXPECT_EQ(LogLines().back(), received);
 }
 
 TEST_F(SenderRules, LocatedSetUpTakesItsAnswersOnlyFromTheRightHosts) {
