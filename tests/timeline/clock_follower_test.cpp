@@ -5,12 +5,12 @@
 #include "tkl_player/clock_follower.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 
+#include "tests/support/temp_prefix.h"
 #include "tests/timeline/coded_media.h"
 #include "tkl_player/audio_output.h"
 #include "tkl_player/file_session.h"
@@ -23,21 +23,9 @@ using namespace std::chrono_literals;
 
 constexpr auto kWait = 20s;
 
-struct TempFolder {
-  TempFolder() {
-    char name[] = "/tmp/clock-follower-XXXXXX";
-    path = mkdtemp(name);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::filesystem::path path;
-};
-
 TEST(ClockFollowerThinning, StepsAfterThinnedPlayShowEveryPictureAtItsTime) {
-  TempFolder dir;
-  const std::filesystem::path path = dir.path / "01100000.Mp4";
+  testing_support::TempPrefix dir;
+  const std::filesystem::path path = dir.Root() / "01100000.Mp4";
   timeline_test::MakeCodedRecording(path, 0, 20, 50, 3);  // 500 pictures, IBBBP...
 
   timeline_test::CodedWindow window;
@@ -83,8 +71,8 @@ TEST(ClockFollowerThinning, StepsAfterThinnedPlayShowEveryPictureAtItsTime) {
 // Where the file's index has not been yet (held here), a seek leaves out what it can by the
 // frame rate alone; each still shows exactly the picture at its time, and so do steps.
 TEST(ClockFollowerSeeks, BeforeTheIndexEveryPictureIsTheOneAtTheClock) {
-  TempFolder dir;
-  const std::filesystem::path path = dir.path / "01100000.Mp4";
+  testing_support::TempPrefix dir;
+  const std::filesystem::path path = dir.Root() / "01100000.Mp4";
   timeline_test::MakeCodedRecording(path, 0, 20, 50, 3);
 
   timeline_test::CodedWindow window;
